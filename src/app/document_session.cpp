@@ -390,7 +390,13 @@ void DocumentSession::SetToday(std::function<TDateTime()> today) {
 }
 
 LoadReport DocumentSession::Open(const std::string& fileName) {
-    return doc_.Load(fileName);
+    LoadReport report = doc_.Load(fileName);
+    // A newer program may store rules this one does not know: say so rather than date the
+    // rows silently by another rule.
+    for (const std::string& row : UnknownMathRules(doc_.Table(kMathTableName)))
+        Note(fileName + ": Math sheet " + row + " is not a period rule this program knows; the row is dated by \"" +
+             PeriodRuleName(kDefaultPeriodRule) + "\".");
+    return report;
 }
 
 void DocumentSession::NewDocument() {

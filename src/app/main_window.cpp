@@ -511,6 +511,7 @@ void TFMain::CreateSheetControls() {
     // Math.
     Grid& mth = grid("dbgMth", "MathGrid", "Description");
     mth.cellStyle = [](std::string_view f, int, bool sel, bool foc) { return FromCellColours(MathCellColours(f, sel, foc)); };
+    Add<Label>("lbMathExplanation").SetParent("MathGrid");
 
     // Calendar.
     Calendar& cal = Add<Calendar>("mcal1");
@@ -745,6 +746,8 @@ void TFMain::CreateSheetControls() {
     }
     SyncGridColumns();
     fieldLabels_.push_back(std::make_unique<FieldLabel>(Get<Label>("DBMemo1"), Doc().Table("taOne"), "CommentsPlus"));
+    fieldLabels_.push_back(
+        std::make_unique<FieldLabel>(Get<Label>("lbMathExplanation"), Doc().Table(kMathTableName), "Explanation"));
     fieldLabels_.push_back(std::make_unique<FieldLabel>(Get<Label>("DBMemoPro"), Doc().Table("taPro"), "Calculation"));
 }
 

@@ -21,6 +21,7 @@ GridColumn ToGridColumn(const SheetColumn& c) {
     g.displayFormat = c.displayFormat;
     g.visible = c.visible;
     g.checkBox = c.checkBox;
+    for (size_t i = 0; i < c.choices.size(); ++i) g.pickList.push_back({c.choices[i], static_cast<int>(i)});
     return g;
 }
 

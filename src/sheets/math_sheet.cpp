@@ -27,7 +27,38 @@ void DefineMathFields(MemTable& t) {
     t.AddField("Years", FieldType::Integer);
     t.AddField("DTo", FieldType::DateTime, 0, FieldKind::Calculated);
     t.AddField("Description", FieldType::String, 80);
+    // Added after the first documents were written: a row read from those has no rule (null)
+    // and counts only open days, as it always did.
+    t.AddField("Rule", FieldType::Integer);
+    t.AddField("Explanation", FieldType::String, kMathExplanationSize, FieldKind::Calculated);
     t.SetSortField("Description");
+}
+
+namespace {
+
+std::optional<int64_t> StoredRule(const MemTable& t, int row) {
+    const int i = t.FieldIndex("Rule");
+    if (i < 0) return std::nullopt;
+    if (auto p = std::get_if<int64_t>(&t.RowValues(row)[static_cast<size_t>(i)])) return *p;
+    return std::nullopt;
+}
+
+bool KnownRule(int64_t v) { return v >= 0 && v < kPeriodRuleCount; }
+
+}  // namespace
+
+PeriodRule MathRowRule(MemTable& t) {
+    const Field f = t.FieldByName("Rule");
+    const std::optional<int64_t> v = f.IsNull() ? std::nullopt : std::optional<int64_t>(f.AsInteger());
+    return v && KnownRule(*v) ? static_cast<PeriodRule>(*v) : kDefaultPeriodRule;
+}
+
+std::vector<std::string> UnknownMathRules(const MemTable& t) {
+    std::vector<std::string> out;
+    for (int row = 0; row < t.RecordCount(); ++row)
+        if (auto v = StoredRule(t, row); v && !KnownRule(*v))
+            out.push_back("row " + std::to_string(row + 1) + ": value " + std::to_string(*v));
+    return out;
 }
 
 MemTable& DefineMathTables(const TableMaker& make) {
@@ -35,6 +66,16 @@ MemTable& DefineMathTables(const TableMaker& make) {
     DefineMathFields(t);
     return t;
 }
+
+namespace {
+
+SheetColumn RuleColumn() {
+    SheetColumn c = Column("Rule", "Closed~Days", 26);
+    for (int r = 0; r < kPeriodRuleCount; ++r) c.choices.emplace_back(PeriodRuleName(static_cast<PeriodRule>(r)));
+    return c;
+}
+
+}  // namespace
 
 std::vector<SheetColumn> MathColumns(const SheetContext& ctx) {
     auto period = [](const char* field, const char* title, int width) {
@@ -47,6 +88,7 @@ std::vector<SheetColumn> MathColumns(const SheetContext& ctx) {
         period("Days", "Days", 4),
         period("Months", "M'ths", 3),
         period("Years", "Yrs", 3),
+        RuleColumn(),
         Column("Description", "Optional~Description", 20),
         Column("DTo", "Date To~" + ctx.dateDisplayFormat, 15, ctx.dateDisplayFormat),
     };
@@ -63,7 +105,7 @@ std::set<int> MathPagesPassedOver(int intervalCalcMethod) {
 }
 
 std::optional<TDateTime> MathEndDate(TDateTime from, int64_t years, int64_t months, int64_t days,
-                                     const SkipSet* skip, bool invert, int daysPerYearType) {
+                                     const SkipSet* skip, bool invert, int daysPerYearType, PeriodRule rule) {
     if (from == 0 || !IsCalendarDay(from)) return std::nullopt;
     if (!FitsInt(years) || !FitsInt(months) || !FitsInt(days)) return std::nullopt;
     const int y = int(years), m = int(months), d = int(days);
@@ -74,9 +116,37 @@ std::optional<TDateTime> MathEndDate(TDateTime from, int64_t years, int64_t mont
     if (m != 0 && (plain = AddMonths(m, plain)) == 0) return std::nullopt;
     if (y != 0 && (plain = AddYears(double(y), plain)) == 0) return std::nullopt;
     if (!IsCalendarDay(plain)) return std::nullopt;
-    const TDateTime end = MathRowEnd(from, y, m, d, skip, invert, daysPerYearType);
+    TDateTime end = 0;
+    try {
+        end = AddPeriodByRule(from, y, m, d, false, skip, invert, daysPerYearType, rule);
+    } catch (const PeriodRuleError&) {
+        return std::nullopt;
+    }
     if (end == 0 || !IsCalendarDay(end)) return std::nullopt;
     return end;
+}
+
+MathResult MathCalc(TDateTime from, int64_t years, int64_t months, int64_t days, const SkipSet* skip, bool invert,
+                    int daysPerYearType, PeriodRule rule, const Locale& loc) {
+    MathResult r;
+    if (from == 0) return r;
+    r.end = MathEndDate(from, years, months, days, skip, invert, daysPerYearType, rule);
+    if (!r.end) {
+        // Only a closed calendar is worth more words than the empty date.
+        try {
+            if (IsCalendarDay(from) && FitsInt(years) && FitsInt(months) && FitsInt(days))
+                AddPeriodByRule(from, int(years), int(months), int(days), false, skip, invert, daysPerYearType, rule);
+            r.explanation = "The period ends outside the calendar.";
+        } catch (const PeriodRuleError& e) {
+            r.explanation = e.what();
+        }
+        return r;
+    }
+    r.explanation = ExplainPeriod(from, int(years), int(months), int(days), false, skip, invert, daysPerYearType,
+                                  rule, loc)
+                        .text;
+    if (r.explanation.size() > size_t(kMathExplanationSize)) r.explanation.resize(kMathExplanationSize);
+    return r;
 }
 
 MathSheet::MathSheet(MemTable& taMth, const SheetContext& ctx) : table_(taMth), ctx_(ctx) {
@@ -106,13 +176,15 @@ void MathSheet::taMthNewRecord(MemTable& t) {
     t.FieldByName("Days").SetInteger(0);
     t.FieldByName("Months").SetInteger(0);
     t.FieldByName("Years").SetInteger(0);
+    t.FieldByName("Rule").SetInteger(static_cast<int64_t>(kDefaultPeriodRule));
 }
 
 void MathSheet::taMthCalcFields(MemTable& t) {
-    const auto end = MathEndDate(t.FieldByName("DFrom").AsDateTime(), t.FieldByName("Years").AsInteger(),
-                                 t.FieldByName("Months").AsInteger(), t.FieldByName("Days").AsInteger(),
-                                 ctx_.skip, ctx_.SetInvert(), ctx_.daysPerYearType);
-    if (end) t.FieldByName("DTo").SetDateTime(*end);
+    const MathResult r = MathCalc(t.FieldByName("DFrom").AsDateTime(), t.FieldByName("Years").AsInteger(),
+                                  t.FieldByName("Months").AsInteger(), t.FieldByName("Days").AsInteger(), ctx_.skip,
+                                  ctx_.SetInvert(), ctx_.daysPerYearType, MathRowRule(t), ctx_.locale);
+    if (r.end) t.FieldByName("DTo").SetDateTime(*r.end);
+    t.FieldByName("Explanation").SetString(r.explanation);
     ctx_.FitColumns();
 }
 

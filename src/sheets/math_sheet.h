@@ -1,6 +1,7 @@
 #pragma once
 // The Math sheet: which date lies so many days, months and years after a given one, each row
-// on its own, skipping the calculator skip set's dates when that set is active.
+// on its own, skipping the calculator skip set's dates when that set is active. Each row
+// chooses how closed days count (its period rule) and says how its end date was reached.
 #include <array>
 #include <optional>
 #include <set>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/periodrule.h"
 #include "platform/memtable.h"
 #include "sheets/sheet_context.h"
 
@@ -27,6 +29,16 @@ inline constexpr const char* kMathGridPage = "MathGrid";
 // field of taMth, so it selects nothing).
 std::string_view MathCsvFields();
 
+// The explanation of a row, cut to this many characters.
+inline constexpr int kMathExplanationSize = 255;
+
+// The current row's period rule: its "Rule" value, the default rule for a row without one
+// (documents written before rows had rules) or with a value this program does not know.
+PeriodRule MathRowRule(MemTable& taMth);
+// The stored rule values of rows this program does not know, as "row N: value V" texts in
+// row order (the rows read as the default rule).
+std::vector<std::string> UnknownMathRules(const MemTable& taMth);
+
 // Gives an empty table the fields and sort order of taMth.
 void DefineMathFields(MemTable& taMth);
 // Creates taMth through the container and defines it.
@@ -40,10 +52,19 @@ CellColours MathCellColours(std::string_view field, bool selected, bool focused)
 // Interval sheet's method is a financial one.
 std::set<int> MathPagesPassedOver(int intervalCalcMethod);
 
-// The end date of a row: the period added to the start with the skip set's extension; empty
-// for an empty start, a period beyond the integer range or an end outside the calendar.
+// The end date of a row: the period added to the start under the rule; empty for an empty
+// start, a period beyond the integer range, an end outside the calendar or no open day to
+// move to.
 std::optional<TDateTime> MathEndDate(TDateTime from, int64_t years, int64_t months, int64_t days,
-                                     const SkipSet* skip, bool invert, int daysPerYearType);
+                                     const SkipSet* skip, bool invert, int daysPerYearType,
+                                     PeriodRule rule = kDefaultPeriodRule);
+// The end date with the sentence saying how it was reached (why there is none, when empty).
+struct MathResult {
+    std::optional<TDateTime> end;
+    std::string explanation;
+};
+MathResult MathCalc(TDateTime from, int64_t years, int64_t months, int64_t days, const SkipSet* skip, bool invert,
+                    int daysPerYearType, PeriodRule rule, const Locale& loc);
 
 // The sheet's events and commands over a taMth defined by DefineMathFields. Installs its
 // handlers on the table and removes them when destroyed.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/skipset.h"
 #include "files/docheader.h"
@@ -85,6 +86,7 @@ struct SheetColumn {
     std::string editMask;        // date entry columns
     std::string picture;         // cell picture of date entry columns
     bool checkBox = false;       // boolean columns shown as check boxes
+    std::vector<std::string> choices;   // a pick list: the stored value is the choice's position
 };
 
 inline SheetColumn Column(std::string field, std::string title, int width, std::string displayFormat = {}) {

@@ -144,6 +144,23 @@ TEST_F(SessionTest, SaveLoadSaveGivesTheSameBytes) {
     }
 }
 
+TEST_F(SessionTest, MathRowRulesTravelWithTheDocumentAndUnknownOnesAreNamed) {
+    auto s = Session();
+    s->InsertRow(SheetKind::Math, {{"DFrom", "2026-04-04"}, {"Days", "14"}, {"Rule", "1"}, {"Description", "a"}});
+    s->InsertRow(SheetKind::Math, {{"DFrom", "2026-04-04"}, {"Days", "14"}, {"Rule", "12"}, {"Description", "b"}});
+    s->Save(Path("rules.cxz"));
+
+    auto again = Session();
+    again->Open(Path("rules.cxz"));
+    MemTable& t = again->ShownTable(SheetKind::Math);
+    EXPECT_EQ(Int(t, 0, "Rule"), 1);
+    EXPECT_EQ(Int(t, 1, "Rule"), 12);   // kept as stored, dated by the default rule
+    const std::vector<std::string> notes = again->TakeNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("rules.cxz: Math sheet row 2: value 12"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find("Count only open days"), std::string::npos) << notes[0];
+}
+
 TEST_F(SessionTest, SavingOverADocumentKeepsItsBackup) {
     auto s = Session();
     Fill(*s);

@@ -105,6 +105,59 @@ TEST_F(MathSheetTest, InvertReachesTheRowsOnTheGridPage) {
     EXPECT_EQ(F("DTo").AsDateTime(), D(2001, 3, 10));    // only weekend days count: Saturday
 }
 
+TEST_F(MathSheetTest, EachRowSettlesClosedDaysByItsRule) {
+    ctx.skip = skip.get();
+    skip->active = true;
+    struct Case {
+        const char* what;
+        std::optional<int64_t> rule;   // none: a row written before rows had rules
+        TDateTime from;
+        int64_t days, months;
+        TDateTime end;
+        const char* explanation;
+    };
+    // 14 days from Saturday 4 April 2026 end on Saturday 18 April.
+    const Case cases[] = {
+        {"no rule: open days counted", std::nullopt, D(2026, 4, 4), 14, 0, D(2026, 4, 23),
+         "The calendar period ends on Saturday 18 April 2026, which is a weekend day; counting only open days "
+         "moves it to Thursday 23 April 2026."},
+        {"unknown value: open days counted", 9, D(2026, 4, 4), 14, 0, D(2026, 4, 23), nullptr},
+        {"next open day", 1, D(2026, 4, 4), 14, 0, D(2026, 4, 20),
+         "Saturday 18 April 2026 is a weekend day, moved to Monday 20 April 2026."},
+        {"previous open day", 2, D(2026, 4, 4), 14, 0, D(2026, 4, 17), nullptr},
+        {"an open day stays", 1, D(2026, 4, 6), 14, 0, D(2026, 4, 20),
+         "Monday 20 April 2026 is an open day, not moved."},
+        {"month end stays in its month", 3, D(2026, 3, 31), 0, 2, D(2026, 5, 29),
+         "Sunday 31 May 2026 is a weekend day and the next open day is in another month, moved back to "
+         "Friday 29 May 2026."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        table.Append();
+        F("DFrom").SetDateTime(c.from);
+        F("Days").SetInteger(c.days);
+        F("Months").SetInteger(c.months);
+        if (c.rule) F("Rule").SetInteger(*c.rule); else F("Rule").Clear();
+        table.Post();
+        EXPECT_EQ(F("DTo").AsDateTime(), c.end);
+        if (c.explanation) EXPECT_EQ(F("Explanation").AsString(), c.explanation);
+    }
+    EXPECT_EQ(UnknownMathRules(table), std::vector<std::string>{"row 2: value 9"});
+}
+
+TEST_F(MathSheetTest, ACalendarWithoutOpenDaysGivesNoDateAndSaysWhy) {
+    ctx.skip = skip.get();
+    skip->active = true;
+    for (int d = 1; d <= 7; ++d) skip->header.SetWeekday(d, true);
+    table.Append();
+    F("DFrom").SetDateTime(D(2026, 4, 4));
+    F("Days").SetInteger(14);
+    F("Rule").SetInteger(static_cast<int64_t>(PeriodRule::NextOpenDay));
+    table.Post();
+    EXPECT_TRUE(F("DTo").IsNull());
+    EXPECT_NE(F("Explanation").AsString().find("open day"), std::string::npos) << F("Explanation").AsString();
+}
+
 TEST_F(MathSheetTest, RowsFollowTheirDescriptionAndStayCurrent) {
     AddRow(D(2001, 1, 1), 1, 0, 0, "b");
     AddRow(D(2001, 1, 1), 2, 0, 0, "c");
@@ -160,11 +213,14 @@ TEST(MathSheetDefinition, TablesColumnsPagesAndExportList) {
     SheetContext ctx;
     ctx.dateDisplayFormat = "ddd dd/mm/yyyy";
     const auto cols = MathColumns(ctx);
-    ASSERT_EQ(cols.size(), 6u);
+    ASSERT_EQ(cols.size(), 7u);
     EXPECT_EQ(cols[0].title, "Date From~ddd dd/mm/yyyy");
     EXPECT_EQ(cols[2].title, "M'ths");
     EXPECT_EQ(cols[3].groupTitle, "Add Period");
-    EXPECT_EQ(cols[5].field, "DTo");
+    EXPECT_EQ(cols[4].field, "Rule");
+    EXPECT_EQ(cols[4].choices.size(), size_t(kPeriodRuleCount));
+    EXPECT_EQ(cols[4].choices[1], "Calendar period, then next open day");
+    EXPECT_EQ(cols[6].field, "DTo");
     EXPECT_EQ(MathCellColours("DTo", true, true), ResultCellColours());
 
     EXPECT_EQ(MathPagesPassedOver(0), (std::set<int>{kMathMethodPage}));
