@@ -19,6 +19,8 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     if (c.checkBox) return nullptr;
     if (!c.pickList.empty()) {
         auto* combo = new QComboBox(parent);
+        // A text column offers its list but takes any text.
+        combo->setEditable(model_.PicksText(index.column()));
         for (const ComboItem& item : c.pickList)
             combo->addItem(QString::fromStdString(item.text), item.value);
         return combo;
@@ -31,7 +33,10 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     const QVariant v = index.data(Qt::EditRole);
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        combo->setCurrentIndex(v.isValid() ? combo->findData(v.toInt()) : -1);
+        if (combo->isEditable())
+            combo->setCurrentText(v.toString());
+        else
+            combo->setCurrentIndex(v.isValid() ? combo->findData(v.toInt()) : -1);
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         edit->setText(v.toString());
     }
@@ -39,7 +44,12 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        if (combo->currentIndex() >= 0) model->setData(index, combo->currentData(), Qt::EditRole);
+        if (combo->isEditable()) {
+            if (combo->currentText() != index.data(Qt::EditRole).toString())
+                model->setData(index, combo->currentText(), Qt::EditRole);
+        } else if (combo->currentIndex() >= 0) {
+            model->setData(index, combo->currentData(), Qt::EditRole);
+        }
     } else if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
         if (edit->text() != index.data(Qt::EditRole).toString()) model->setData(index, edit->text(), Qt::EditRole);
     }

@@ -155,6 +155,11 @@ std::string TableModel::EditText(int row, int column) const {
     return CellText(row, column);
 }
 
+bool TableModel::PicksText(int column) const {
+    const FieldType t = TypeAt(column);
+    return t == FieldType::String || t == FieldType::Memo;
+}
+
 QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !table_ || index.row() >= table_->RecordCount() ||
         index.column() >= columnCount())
@@ -166,7 +171,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         return c.checkBox ? QVariant() : QVariant(Q(CellText(row, col)));
     case Qt::EditRole: {
         if (c.checkBox) return {};
-        if (!c.pickList.empty()) {
+        if (!c.pickList.empty() && !PicksText(col)) {
             int f = fields_[static_cast<size_t>(col)];
             auto n = f < 0 ? std::nullopt : AsNumber(table_->RowValues(row)[static_cast<size_t>(f)]);
             return n ? QVariant(static_cast<int>(*n)) : QVariant();
@@ -241,6 +246,10 @@ void TableModel::WriteField(int column, const QVariant& value, int role) {
     Field field = table_->FieldAt(fields_[static_cast<size_t>(column)]);
     if (role == Qt::CheckStateRole) {
         field.SetBoolean(value.toInt() == Qt::Checked);
+        return;
+    }
+    if (!c.pickList.empty() && PicksText(column)) {
+        field.SetString(value.toString().toStdString());
         return;
     }
     if (!c.pickList.empty()) {

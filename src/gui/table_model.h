@@ -39,6 +39,9 @@ public:
     int ColumnOfField(std::string_view field) const;   // -1 when not shown
     // Field type of a view column (String when the field is missing).
     FieldType TypeAt(int column) const;
+    // A text field with a pick list keeps the chosen text (the list only offers it); a number
+    // field keeps the choice's value.
+    bool PicksText(int column) const;
     // The entry format of a date column: its display format when that is all day, month and
     // year, otherwise the locale's short date format.
     std::string DateEntryFormat(int column) const;

@@ -167,6 +167,25 @@ TEST(TableModel, EditsGoThroughTheTable) {
     s.table.Cancel();
 }
 
+TEST(TableModel, ATextPickListKeepsTheChosenText) {
+    // The plan's "Who" column: the list offers the master plan's people, the field keeps text.
+    MemTable table{"Steps"};
+    table.AddField("Who", FieldType::String, 32);
+    table.AppendRaw({std::string("Me")});
+    table.First();
+    Grid grid{"grdSteps"};
+    grid.SetTable(&table);
+    GridColumn who = GridColumn::Of("Who", "Who", 8);
+    who.pickList = {{"Me", 0}, {"You", 0}};
+    grid.SetColumns({who});
+    TableModel model(grid, Locale::Default());
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::EditRole).toString(), "Me");
+    EXPECT_TRUE(model.setData(model.index(0, 0), "You"));
+    EXPECT_EQ(table.FieldByName("Who").AsString(), "You");
+    EXPECT_TRUE(model.setData(model.index(0, 0), "Counsel"));   // not in the list: still taken
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), "Counsel");
+}
+
 TEST(TableModel, TheViewFollowsTheCurrentRow) {
     Sheet s;
     QTableView view;
