@@ -48,7 +48,9 @@ std::vector<GridColumn> SheetGridColumns(DocumentSession& s, SheetKind kind) {
         for (const std::string& w : s.Plan().WhoChoices()) who.pickList.push_back({w, 0});
         GridColumn lock = GridColumn::Of("Lock", "Lock", 3);
         lock.checkBox = true;
-        return {GridColumn::Of("Step", "Step", 20), who, GridColumn::Of("Date", "Date~" + entry, 14, entry), lock};
+        GridColumn closed = GridColumn::Of("Closed", "Falls on~a Closed Day", 18);
+        closed.readOnly = true;
+        return {GridColumn::Of("Step", "Step", 20), who, GridColumn::Of("Date", "Date~" + entry, 14, entry), lock, closed};
     }
     }
     return {};

@@ -37,7 +37,8 @@ bool InCalendar(TDateTime d) { return d != 0 && IsValidSerial(WholeDays(d)); }
 Json DateJson(TDateTime d) { return InCalendar(d) ? Json(IsoDate(d)) : Json(nullptr); }
 
 // Reads the whole file into the engine; half a file would give a plausible but wrong plan.
-void OpenMasterPlans(TPln& e, const std::string& file, const Context& ctx) {
+void OpenMasterPlans(TPln& e, const std::string& file, const Context& ctx, std::ostream& err,
+                     std::string_view command) {
     const std::string path = ctx.Cfg().ExpandPathMacros(file);
     PlanOpenResult r;
     try {
@@ -49,6 +50,21 @@ void OpenMasterPlans(TPln& e, const std::string& file, const Context& ctx) {
     if (!r.report.Complete())
         throw UsageError(fmt::format("FILE: '{}' is not a whole master plan file ({})", file,
                                      OneLine(Join(r.report.problems, "; "))));
+    for (const std::string& n : r.report.notes) err << "clx " << command << ": note: " << OneLine(n) << '\n';
+}
+
+// The step's Skip-Dates choice as its text; a value this program does not know is the default.
+std::string SkippingText(int64_t skipping) {
+    return kSkippingItems[static_cast<size_t>(IsKnownSkipping(skipping) ? skipping : skDefault)];
+}
+
+// What the period text adds for a step's choice: nothing for the default.
+std::string SkippingSuffix(int64_t skipping) {
+    if (!IsKnownSkipping(skipping) || skipping == skDefault) return {};
+    if (skipping == skNone) return ", no dates skipped";
+    std::string t = SkippingText(skipping);
+    t[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));
+    return ", " + t;
 }
 
 struct PlanEntry {
@@ -118,11 +134,12 @@ Json MasterPlanJson(TPln& e) {
         const bool before = s.FieldByName("Relativity").AsInteger() == srBefore;
         const int64_t years = s.FieldByName("Years").AsInteger(), months = s.FieldByName("Months").AsInteger(),
                       days = s.FieldByName("Days").AsInteger();
-        const bool calendar = s.FieldByName("Skipping").AsInteger() == 1;
+        const int64_t skipping = s.FieldByName("Skipping").AsInteger();
         steps.push_back({{"step", s.FieldByName("Step").AsString()},
                          {"who", s.FieldByName("Who").AsString()},
-                         {"period", PeriodText(years, months, days, before, key) + (calendar ? ", no dates skipped" : "")},
-                         {"skipDates", !calendar},
+                         {"period", PeriodText(years, months, days, before, key) + SkippingSuffix(skipping)},
+                         {"skipDates", skipping != skNone},
+                         {"skipping", SkippingText(skipping)},
                          {"years", years},
                          {"months", months},
                          {"days", days},
@@ -265,16 +282,28 @@ void EnterKeyDates(TPln& e, const std::vector<KeyEntry>& keys, int64_t plan) {
 Json RunJson(TPln& e) {
     Json j;
     j["plan"] = e.MasterPlans().FieldByName("Name").AsString();
+    // Each step is dated by its master step's Skip-Dates choice.
+    std::map<int64_t, int64_t> skippingOf;
+    MemTable& m = e.MasterSteps();
+    for (int i = 1; i <= m.RecordCount(); ++i) {
+        m.SetRecNo(i);
+        skippingOf[m.FieldByName("Ukey").AsInteger()] = m.FieldByName("Skipping").AsInteger();
+    }
     Json steps = Json::array();
     MemTable& s = e.PlanSteps();
     for (int i = 1; i <= s.RecordCount(); ++i) {
         s.SetRecNo(i);
+        const int64_t master = s.FieldByName("mUkey").AsInteger();
+        auto rule = skippingOf.find(master);
+        const std::string closed = s.FieldByName("Closed").AsString();
         steps.push_back({{"Date", DateJson(s.FieldByName("Date").AsDateTime())},
                          {"Step", s.FieldByName("Step").AsString()},
                          {"Who", s.FieldByName("Who").AsString()},
                          {"Lock", s.FieldByName("Lock").AsBoolean()},
-                         {"mUkey", s.FieldByName("mUkey").AsInteger()},
-                         {"Origin", s.FieldByName("Origin").AsInteger()}});
+                         {"mUkey", master},
+                         {"Origin", s.FieldByName("Origin").AsInteger()},
+                         {"Skipping", master > 0 && rule != skippingOf.end() ? Json(SkippingText(rule->second)) : Json(nullptr)},
+                         {"ClosedDay", closed.empty() ? Json(nullptr) : Json(closed)}});
     }
     j["steps"] = std::move(steps);
     Json keys = Json::array();
@@ -294,16 +323,33 @@ void WriteRunText(const Json& j, int64_t number, const Context& ctx, std::ostrea
         return d.is_null() ? std::string("-") : ctx.DisplayDate(*ParseIsoDate(d.get<std::string>()));
     };
     const Json& steps = j["steps"];
-    out << fmt::format("Plan {}: {}\n\n", number, j["plan"].get<std::string>());
+    out << fmt::format("Plan {}: {}\n", number, j["plan"].get<std::string>());
+    out << "Skip dates: "
+        << (j["skipFile"].is_string() ? j["skipFile"].get<std::string>() + " (each step by its Skip-Dates choice)"
+                                      : std::string("none"))
+        << "\n\n";
     size_t dw = 4, sw = 4;
     for (const Json& s : steps) {
         dw = std::max(dw, date(s["Date"]).size());
         sw = std::max(sw, s["Step"].get<std::string>().size());
     }
-    out << fmt::format("{:<{}}  {:<{}}  Who\n", "Date", dw, "Step", sw);
+    size_t ww = 3;
+    for (const Json& s : steps) ww = std::max(ww, s["Who"].get<std::string>().size());
+    // The notes say which steps count calendar periods and which dates fall on closed days.
+    auto notes = [](const Json& s) {
+        std::vector<std::string> n;
+        if (s["Skipping"].is_string() && s["Skipping"] != kSkippingItems[skDefault])
+            n.push_back(s["Skipping"].get<std::string>());
+        if (s["ClosedDay"].is_string()) n.push_back("falls on a closed day: " + s["ClosedDay"].get<std::string>());
+        return Join(n, "; ");
+    };
+    const bool anyNotes = std::any_of(steps.begin(), steps.end(), [&](const Json& s) { return !notes(s).empty(); });
+    std::string head = fmt::format("{:<{}}  {:<{}}  {:<{}}  {}", "Date", dw, "Step", sw, "Who", ww, anyNotes ? "Notes" : "");
+    head.erase(head.find_last_not_of(' ') + 1);
+    out << head << '\n';
     for (const Json& s : steps) {
-        std::string line = fmt::format("{:<{}}  {:<{}}  {}", date(s["Date"]), dw, s["Step"].get<std::string>(), sw,
-                                       s["Who"].get<std::string>());
+        std::string line = fmt::format("{:<{}}  {:<{}}  {:<{}}  {}", date(s["Date"]), dw, s["Step"].get<std::string>(), sw,
+                                       s["Who"].get<std::string>(), ww, notes(s));
         line.erase(line.find_last_not_of(' ') + 1);
         out << line << '\n';
     }
@@ -357,7 +403,7 @@ public:
     }
 
     int Execute(const Context& ctx, std::ostream& out, std::ostream& err) override {
-        if (show_->parsed()) return Show(ctx, out);
+        if (show_->parsed()) return Show(ctx, out, err);
         if (key_->parsed()) return Key(ctx, out, err);
         if (merge_->parsed()) return Merge(ctx, out, err);
         if (field_->parsed()) return Field(ctx, out, err);
@@ -365,9 +411,9 @@ public:
     }
 
 private:
-    int Show(const Context& ctx, std::ostream& out) {
+    int Show(const Context& ctx, std::ostream& out, std::ostream& err) {
         TPln e;
-        OpenMasterPlans(e, showFile_, ctx);
+        OpenMasterPlans(e, showFile_, ctx, err, "plan show");
         Json j;
         j["file"] = showFile_;
         Json plans = Json::array();
@@ -388,7 +434,7 @@ private:
         std::vector<KeyEntry> keys;
         for (const std::string& k : keys_) keys.push_back(ReadKey(k, ctx));
         TPln e;
-        OpenMasterPlans(e, runFile_, ctx);
+        OpenMasterPlans(e, runFile_, ctx, err, "plan run");
         if (!e.LocateMaster(plan_))
             throw UsageError(fmt::format("--plan: '{}' has no master plan {} ({})", runFile_, plan_, PlanListText(e)));
         const std::string planSkip = e.MasterPlans().FieldByName("SkipFName").AsString();
@@ -398,12 +444,29 @@ private:
         std::ostringstream quiet;
         const int type = ResolveDaysPerYear(DaysPerYearOption{"plan", {}, {}}, ctx, quiet);
 
+        e.locale = ctx.Cfg().GetLocale();
         e.Recalculate(type, skip.get(), invert);
         if (!keys.empty()) {
             EnterKeyDates(e, keys, plan_);
             e.Recalculate(type, skip.get(), invert);
         }
+        if (const std::vector<std::string> problems = e.TakeProblems(); !problems.empty())
+            throw Failure(fmt::format("plan {} cannot be dated: {}", plan_, OneLine(Join(problems, "; "))));
+        // A key date left out dates its steps from the master plan's example: right for a
+        // demonstration, wrong for a matter, so say which ones.
+        MemTable& k = e.PlanKeyDates();
+        for (int i = 1; i <= k.RecordCount(); ++i) {
+            k.SetRecNo(i);
+            const std::string name = k.FieldByName("Name").AsString();
+            if (std::any_of(keys.begin(), keys.end(), [&](const KeyEntry& g) { return SameTextNoCase(g.name, name); }))
+                continue;
+            const TDateTime d = k.FieldByName("Date").AsDateTime();
+            err << fmt::format("clx plan run: warning: key date '{}' was not given (--key \"{}=DATE\"); it took its "
+                               "example date {}\n",
+                               name, name, InCalendar(d) ? ctx.DisplayDate(d) : std::string("(none)"));
+        }
         Json j = RunJson(e);
+        j["skipFile"] = skip && skip->active ? Json(skipFile_.empty() ? planSkip : skipFile_) : Json(nullptr);
         if (runJson_)
             WriteJson(out, j);
         else

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/period.h"
+#include "engine/periodrule.h"
 #include "engine/skipset.h"
 #include "platform/text.h"
 
@@ -74,6 +75,7 @@ void DefineStepFields(MemTable& t) {
     t.AddField("Astro", FieldType::String, 255);
     t.AddField("Twilight", FieldType::Time, 0, FieldKind::Calculated);
     t.AddField("Series", FieldType::Integer);
+    t.AddField("Closed", FieldType::String, 255, FieldKind::Calculated);
     t.SetSortField("Date");
 }
 
@@ -386,6 +388,9 @@ void TPln::InstallHandlers() {
         }
     };
     hp.afterPost = resort;
+    hp.onCalcFields = [this](MemTable& t) {
+        t.FieldByName("Closed").SetString(ClosedDayNote(t.FieldByName("Date").AsDateTime()));
+    };
 
     // Merge field values.
     plf_->handlers.afterDelete = refresh;
@@ -487,18 +492,41 @@ TDateTime TPln::KeyDateValue(int64_t key, MemTable& keyDates, const std::string&
     return 0;
 }
 
+bool IsKnownSkipping(int64_t value) { return value >= 0 && value < static_cast<int64_t>(kSkippingItems.size()); }
+
+PeriodRule TPln::StepRule(int64_t skipping) {
+    switch (skipping) {
+    case skNextOpenDay: return PeriodRule::NextOpenDay;
+    case skPreviousOpenDay: return PeriodRule::PreviousOpenDay;
+    default: return PeriodRule::CountOpenDays;
+    }
+}
+
 TDateTime TPln::AddRelativePeriod(MemTable& step, MemTable& keyDates, int daysPerYearType,
                                   const std::string& keyField, bool invert, const SkipSet* skip) {
     const int64_t relativeTo = Int(step, "RelativeTo");
     const TDateTime key = KeyDateValue(relativeTo, keyDates, keyField);
     const bool before = Int(step, "Relativity") == srBefore;
+    const int64_t skipping = Int(step, "Skipping");
     // A step marked "Don't Skip Dates" counts calendar days whatever the plan's rules.
-    if (Int(step, "Skipping") == 1) skip = nullptr;
+    if (skipping == skNone) skip = nullptr;
     auto clampInt = [](int64_t v) {
         return static_cast<int>(std::clamp<int64_t>(v, -10000000, 10000000));
     };
-    return AddPeriod(key, clampInt(Int(step, "Years")), clampInt(Int(step, "Months")), clampInt(Int(step, "Days")),
-                     before, skip, invert, daysPerYearType);
+    try {
+        return AddPeriodByRule(key, clampInt(Int(step, "Years")), clampInt(Int(step, "Months")),
+                               clampInt(Int(step, "Days")), before, skip, invert, daysPerYearType, StepRule(skipping));
+    } catch (const PeriodRuleError& e) {
+        problems_.push_back("Step \"" + step.FieldByName("Step").AsString() + "\": " + e.what());
+        return 0;
+    }
+}
+
+std::string TPln::ClosedDayNote(TDateTime date) const {
+    if (date == 0) return {};
+    std::string reason = ClosedDayReason(markSkip_, markInvert_, WholeDays(date), locale);
+    if (reason.starts_with("is ")) reason.erase(0, 3);
+    return reason;
 }
 
 int64_t TPln::NextFree(std::set<int64_t>& list, MemTable& table, bool rebuild) {
@@ -655,6 +683,8 @@ std::vector<std::string> TPln::WhoChoices() {
 void TPln::Recalculate(int daysPerYearType, const SkipSet* skip, bool invert) {
     BusyCursor busy(ui_);
     PostAll();
+    markSkip_ = skip;
+    markInvert_ = invert;
 
     // 1. The user's key dates, carried by the master key dates.
     std::map<int64_t, TDateTime> entered;
@@ -804,8 +834,9 @@ void TPln::Recalculate(int daysPerYearType, const SkipSet* skip, bool invert) {
         mpd_->First();
     }
 
-    // 7, 8.
+    // 7, 8. Rows added with their events off get their closed-day notes too.
     MarkUsedKeyDates(*pln_, *mpd_, "RelativeTo");
+    pln_->Refresh();
     ResortKeepingRow(*pln_);
     pln_->First();
 }

@@ -10,9 +10,12 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "engine/periodrule.h"
 #include "platform/datetime.h"
+#include "platform/locale.h"
 #include "platform/memtable.h"
 #include "platform/ui.h"
 
@@ -52,7 +55,13 @@ enum StepRelativity : int { srBefore = 0, srAfter = 1 };
 enum StepOrigin : int { soUser = 0, soGenerated = 1 };
 
 inline constexpr std::array<const char*, 2> kRelativityItems{"Before", "After"};
-inline constexpr std::array<const char*, 2> kSkippingItems{"Use Default Settings", "Don't Skip Dates"};
+// A step's "Skip-Dates" choice, stored in its Skipping field by position. The calendar-period
+// choices came later: files written before them hold only the first two.
+inline constexpr std::array<const char*, 4> kSkippingItems{
+    "Use Default Settings", "Don't Skip Dates", "Calendar period, then next open day",
+    "Calendar period, then previous open day"};
+enum StepSkipping : int { skDefault = 0, skNone = 1, skNextOpenDay = 2, skPreviousOpenDay = 3 };
+bool IsKnownSkipping(int64_t value);
 inline constexpr std::array<const char*, 2> kAstroChoiceItems{"No", "Yes - Calculate Sunset and Twilight"};
 inline constexpr std::array<const char*, 3> kTwilightChoiceItems{
     "Civil (6 degrees below the horizon)", "Nautical (12 degrees below the horizon)",
@@ -150,10 +159,20 @@ public:
     const std::string& EntryFormat() const { return entryFormat_; }
 
     // A step's date: the key date (by the step's RelativeTo, looked up in keyField of the key
-    // date table) moved by the step's period before or after, through the skip rules unless the
-    // step is marked "Don't Skip Dates" (Skipping 1).
+    // date table) moved by the step's period before or after under the step's Skip-Dates
+    // choice: counting only open days (the default, and for a value this program does not
+    // know), no skipping, or the calendar period moved off a closed last day. 0 when no open
+    // day can be reached; the reason is kept for TakeProblems.
     TDateTime AddRelativePeriod(MemTable& step, MemTable& keyDates, int daysPerYearType,
                                 const std::string& keyField, bool invert, const SkipSet* skip);
+    // The period rule and skip rules a step's choice stands for.
+    static PeriodRule StepRule(int64_t skipping);
+    // What went wrong in dating steps since the last call ("no open day ..."), one line each.
+    std::vector<std::string> TakeProblems() { return std::exchange(problems_, {}); }
+
+    // Why the plan's skip rules close a step's date ("a weekend day", "Good Friday"); empty
+    // when the date is open or the plan skips no dates. The plan steps' "Closed" field shows it.
+    std::string ClosedDayNote(TDateTime date) const;
     // The Date of the first row whose keyField equals key (the current row first); 0 when none.
     static TDateTime KeyDateValue(int64_t key, MemTable& keyDates, const std::string& keyField);
 
@@ -177,6 +196,8 @@ public:
 
     // Today for new key dates (unset: the system's local date).
     std::function<TDateTime()> today;
+    // Month and day names of the texts that explain dates.
+    Locale locale = Locale::Default();
 
 private:
     void InstallHandlers();
@@ -202,6 +223,9 @@ private:
     std::set<int64_t> stepUkeys_, keyDateUkeys_;
     std::optional<int64_t> viewMaster_;
     std::string displayFormat_, entryFormat_;
+    std::vector<std::string> problems_;
+    const SkipSet* markSkip_ = nullptr;   // the rules of the last Recalculate, for ClosedDayNote
+    bool markInvert_ = false;
     class MasterWatcher;
     std::unique_ptr<MasterWatcher> watcher_;
 };

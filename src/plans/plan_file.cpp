@@ -1,5 +1,7 @@
 #include "plans/plan_file.h"
 
+#include <fmt/format.h>
+
 #include <fstream>
 
 #include "files/bytestream.h"
@@ -66,6 +68,20 @@ PlanReadReport ReadPlanFileImage(TPln& e, std::vector<uint8_t> image) {
          "Date Formats");
     Note(report, packed.StreamSection(e.MasterFields(), kPlanFieldsSection, "Fields"), packed, "Fields");
     if (!packed.AtEnd()) report.problems.push_back("data after the last section");
+
+    MemTable& steps = e.MasterSteps();
+    const int si = steps.FieldIndex("Skipping"), mi = steps.FieldIndex("Master"), ti = steps.FieldIndex("Step");
+    for (int i = 0; i < steps.RecordCount(); ++i) {
+        const auto& v = steps.RowValues(i);
+        auto skipping = std::get_if<int64_t>(&v[static_cast<size_t>(si)]);
+        if (!skipping || IsKnownSkipping(*skipping)) continue;
+        auto master = std::get_if<int64_t>(&v[static_cast<size_t>(mi)]);
+        auto text = std::get_if<std::string>(&v[static_cast<size_t>(ti)]);
+        report.notes.push_back(fmt::format(
+            "master plan {}, step \"{}\": Skip-Dates value {} is not a choice this program knows; the step is "
+            "dated by \"{}\"",
+            master ? *master : 0, text ? *text : std::string(), *skipping, kSkippingItems[skDefault]));
+    }
     return report;
 }
 
@@ -121,6 +137,7 @@ PlanOpenResult OpenPlanFile(TPln& e, UiServices* ui, std::string_view name, cons
     e.SetFileName(path);
     std::vector<uint8_t> image = ReadFileBytes(path);
     result.report = ReadPlanFileImage(e, std::move(image));
+    for (std::string& n : result.report.notes) n = path + ": " + n;
     result.opened = true;
     e.NextStepUkey(true);
     e.NextKeyDateUkey(true);

@@ -34,6 +34,9 @@ inline constexpr std::string_view kPlanSaveFilter = "Master Plans (*.cpz)|*.cpz"
 // they held), one line each.
 struct PlanReadReport {
     std::vector<std::string> problems;
+    // Values a newer program may have written that this one reads as its defaults, one line
+    // each naming the master plan and the step. The file is whole all the same.
+    std::vector<std::string> notes;
     bool Complete() const { return problems.empty(); }
 };
 
@@ -56,7 +59,7 @@ bool SavePlanFile(TPln& engine, UiServices* ui, const std::string& initialFolder
 struct PlanOpenResult {
     bool opened = false;
     std::string chosen;          // the name opened, or the name passed in
-    PlanReadReport report;
+    PlanReadReport report;       // its notes start with the file's path
 };
 // Opens a master plan file into the engine (folder macros expanded through the config when
 // given, surrounding double quotes removed); with ask, through the open dialog. A name that

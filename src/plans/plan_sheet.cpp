@@ -56,7 +56,10 @@ DocumentHeader& PlanSheet::Header() const { return ctx_.header ? *ctx_.header : 
 void PlanSheet::RecalcPlan() {
     skip_.ref->invert = Header().Get(hdr::cbInvertSkipPlan);
     if (!engine_.LocateMaster(Header().Get(hdr::PlanUkey))) return;
+    engine_.locale = ctx_.locale;
     engine_.Recalculate(ctx_.daysPerYearType, &skip_, SkipInvert(&skip_));
+    for (const std::string& p : engine_.TakeProblems())
+        if (ui_) ui_->Error(p);
     who_ = engine_.WhoChoices();
     ctx_.FitColumns();
 }
@@ -103,6 +106,8 @@ void PlanSheet::SelectPlanFile(std::string_view name, bool keepPlan) {
                 OpenPlanFile(engine_, ui_, expanded, folders.empty() ? std::string() : folders.front(), false, &config_);
             if (r.opened && !r.report.Complete() && ui_)
                 ui_->Error("The master plan file is damaged:|" + expanded);
+            if (ui_)
+                for (const std::string& n : r.report.notes) ui_->Error(n);
             if (config_.AddDataFolderOf(expanded) && optionsChanged) optionsChanged();
         } else {
             engine_.Reset();

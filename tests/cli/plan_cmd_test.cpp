@@ -73,9 +73,10 @@ protected:
         return t.FieldByName("Ukey").AsInteger();
     }
     static void AddStep(TPln& e, const std::string& text, const std::string& who, int64_t key, int years,
-                        int months, int days, int relativity) {
+                        int months, int days, int relativity, int skipping = skDefault) {
         MemTable& t = e.MasterSteps();
         t.Append();
+        t.FieldByName("Skipping").SetInteger(skipping);
         t.FieldByName("Step").SetString(text);
         t.FieldByName("Who").SetString(who);
         t.FieldByName("RelativeTo").SetInteger(key);
@@ -107,14 +108,16 @@ protected:
 TEST_F(PlanCmd, RunDatesTheStepsFromTheKeyDatesGiven) {
     const Outcome o = Clx({"plan", "run", file_, "--plan", "1", "--key", "issue proceedings=2026-05-10", "--json"});
     ASSERT_EQ(o.code, 0) << o.err;
-    EXPECT_EQ(o.err, "");
+    // The key date not given dates its step from the master plan's example: said, not silent.
+    EXPECT_EQ(o.err, "clx plan run: warning: key date 'Trial' was not given (--key \"Trial=DATE\"); it took its "
+                     "example date Mon 06/01/2026\n");
     const ordered_json j = o.Json();
     EXPECT_EQ(j["plan"], "Litigation");
     EXPECT_EQ(Steps(j), (std::vector<std::string>{"2026-03-31 Exchange witness statements",
                                                   "2026-05-10 Issue Proceedings", "2026-06-01 Trial",
                                                   "2026-06-07 Serve defence"}));
     EXPECT_EQ(j["steps"][3], ordered_json::parse(R"({"Date": "2026-06-07", "Step": "Serve defence", "Who": "Me",
-        "Lock": false, "mUkey": 1, "Origin": 1})"));
+        "Lock": false, "mUkey": 1, "Origin": 1, "Skipping": "Use Default Settings", "ClosedDay": null})"));
     EXPECT_EQ(j["steps"][1]["mUkey"], -1);   // the key date row
     EXPECT_EQ(j["keys"], ordered_json::parse(R"([{"Name": "Issue Proceedings", "Date": "2026-05-10", "Status": 1},
         {"Name": "Trial", "Date": "2026-06-01", "Status": 1}])"));
@@ -165,7 +168,56 @@ TEST_F(PlanCmd, SkipFileMovesADateAndInvertFlipsIt) {
     // Plan 2's own file is replaced by the one given: no note.
     const Outcome two = Clx({"plan", "run", file_, "--plan", "2", "--skip-file", weekends});
     EXPECT_EQ(two.code, 0);
-    EXPECT_EQ(two.err, "");
+    EXPECT_EQ(two.err.find("note"), std::string::npos) << two.err;
+}
+
+// A court timetable: each step settles a closed last day by its own Skip-Dates choice.
+TEST_F(PlanCmd, EachStepIsDatedByItsOwnRule) {
+    TPln e;
+    AddPlan(e, "Court rules", true, "");
+    const int64_t issue = AddKeyDate(e, "Issue", EncodeDate(2026, 4, 4));   // a Saturday
+    const int64_t trial = AddKeyDate(e, "Trial", EncodeDate(2026, 5, 17));
+    AddStep(e, "Serve", "Me", issue, 0, 0, 14, srAfter, skNextOpenDay);
+    AddStep(e, "Budget", "Me", trial, 0, 0, 14, srBefore, skPreviousOpenDay);
+    AddStep(e, "Notice", "Me", issue, 0, 0, 14, srAfter, skNone);
+    AddStep(e, "Answer", "Me", issue, 0, 0, 14, srAfter, skDefault);
+    AddStep(e, "Reply", "Me", issue, 0, 0, 14, srAfter, 9);   // a choice from a newer program
+    const std::string rules = Path("rules.cpz");
+    WritePlanFile(e, rules);
+    const std::string weekends = Path("weekends.skx");
+    ASSERT_EQ(Clx({"skip", "new", weekends, "--skip-weekdays", "sat", "sun"}).code, 0);
+
+    const Outcome o = Clx({"plan", "run", rules, "--plan", "1", "--skip-file", weekends, "--key", "Issue=",
+                           "--key", "Trial=", "--json"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_NE(o.err.find("step \"Reply\": Skip-Dates value 9"), std::string::npos) << o.err;
+    const ordered_json j = o.Json();
+    // 14 days after Saturday 4 April 2026 is Saturday 18 April; 14 days before Sunday 17 May
+    // is Sunday 3 May; counting only open days, 14 of them end on Thursday 23 April.
+    EXPECT_EQ(DateOf(j, "Serve"), "2026-04-20");
+    EXPECT_EQ(DateOf(j, "Budget"), "2026-05-01");
+    EXPECT_EQ(DateOf(j, "Notice"), "2026-04-18");
+    EXPECT_EQ(DateOf(j, "Answer"), "2026-04-23");
+    EXPECT_EQ(DateOf(j, "Reply"), "2026-04-23");
+    for (const auto& step : j["steps"]) {
+        const bool closed = step["Step"] == "Notice" || step["Step"] == "Issue" || step["Step"] == "Trial";
+        EXPECT_EQ(step["ClosedDay"], closed ? ordered_json("a weekend day") : ordered_json(nullptr)) << step["Step"];
+    }
+
+    const Outcome text = Clx({"plan", "run", rules, "--plan", "1", "--skip-file", weekends});
+    ASSERT_EQ(text.code, 0) << text.err;
+    for (const char* said : {"Skip dates: ", "Calendar period, then next open day", "Calendar period, then previous open day",
+                             "Don't Skip Dates; falls on a closed day: a weekend day"})
+        EXPECT_NE(text.out.find(said), std::string::npos) << said << "\n" << text.out;
+    EXPECT_NE(text.err.find("key date 'Issue' was not given"), std::string::npos) << text.err;
+
+    // Rules that close every day leave no open day to move to.
+    const std::string closed = Path("closed.skx");
+    ASSERT_EQ(Clx({"skip", "new", closed, "--skip-weekdays", "mon", "tue", "wed", "thu", "fri", "sat", "sun"}).code, 0);
+    const Outcome none = Clx({"plan", "run", rules, "--plan", "1", "--skip-file", closed});
+    EXPECT_NE(none.code, 0);
+    EXPECT_NE(none.err.find("open day"), std::string::npos) << none.err;
+    EXPECT_EQ(none.out, "");
 }
 
 TEST_F(PlanCmd, BadRequestsGetOneClearLine) {
@@ -214,11 +266,13 @@ TEST_F(PlanCmd, ShowListsEveryMasterPlan) {
         "keyDates": [{"name": "Issue Proceedings", "exampleDate": "2026-03-01"},
                      {"name": "Trial", "exampleDate": "2026-06-01"}],
         "steps": [
-            {"step": "Serve defence", "who": "Me", "period": "28 days after Issue Proceedings", "skipDates": true, "years": 0,
+            {"step": "Serve defence", "who": "Me", "period": "28 days after Issue Proceedings", "skipDates": true,
+             "skipping": "Use Default Settings", "years": 0,
              "months": 0, "days": 28, "relativity": "after", "keyDate": "Issue Proceedings",
              "exampleDate": "2026-03-29"},
             {"step": "Exchange witness statements", "who": "You", "period": "2 months 1 day before Trial",
-             "skipDates": true, "years": 0, "months": 2, "days": 1, "relativity": "before", "keyDate": "Trial",
+             "skipDates": true, "skipping": "Use Default Settings", "years": 0, "months": 2, "days": 1,
+             "relativity": "before", "keyDate": "Trial",
              "exampleDate": "2026-03-31"}],
         "fields": [{"name": "Court", "default": "Supreme Court"}]
     })"));

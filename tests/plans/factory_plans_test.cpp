@@ -176,19 +176,24 @@ TEST_F(FactoryPlans, CompanyFilingDeadlinesFollowTheYearEnd) {
             {"Corporation tax payment due", "2027-01-01"}});
 }
 
-TEST_F(FactoryPlans, WeekendsSkippedCountWorkingDays) {
+TEST_F(FactoryPlans, WeekendsMoveClosedLastDaysByEachStepsRule) {
     std::unique_ptr<SkipSet> weekends = CreateSkipSet(std::make_shared<SkipFileRef>(), "dd/mm/yyyy");
     ASSERT_TRUE(LoadSkipFile(CLX_BUILD_ROOT "/Data/Weekends.skx", weekends.get()));
     weekends->active = true;
     Select("Civil Litigation Timetable");
-    // Particulars served on Monday 18 May 2026: 14 and 28 working days later.
-    Enter({{"Service of Particulars", D(2026, 5, 18)}}, weekends.get());
+    Enter({{"Issue Proceedings", D(2026, 3, 4)}, {"Service of Particulars", D(2026, 5, 18)}, {"Trial", D(2027, 6, 7)}},
+          weekends.get());
+    // Calendar days after Monday 18 May 2026: both ends are weekdays and stay. Four months
+    // after 4 March is Saturday 4 July: the claim form must be served by Friday 3 July. The
+    // trial bundle's 3 days count working days only: 3 before Monday 7 June 2027 is Wednesday.
     Expect({{"Service of Particulars", "2026-05-18"},
-            {"Acknowledgment of service due", "2026-06-05"},
-            {"Defence due (acknowledgment of service filed)", "2026-06-25"}});
-    // Without the rules again, calendar days.
+            {"Acknowledgment of service due", "2026-06-01"},
+            {"Defence due (acknowledgment of service filed)", "2026-06-15"},
+            {"Last day to serve the claim form (CPR 7.5)", "2026-07-03"},
+            {"Last day to lodge the trial bundle", "2027-06-02"}});
+    // Without the rules, calendar days throughout.
     e.Recalculate(1, nullptr, false);
-    Expect({{"Acknowledgment of service due", "2026-06-01"}});
+    Expect({{"Last day to serve the claim form (CPR 7.5)", "2026-07-04"}, {"Last day to lodge the trial bundle", "2027-06-04"}});
 }
 
 TEST(FactorySampleReports, BothSamplesReadAsRichTextWithThePlanTokens) {

@@ -11,6 +11,7 @@
 // Paragraphs are those of RtfFromParagraphs. The rows go in through the engine's own table
 // events, as the designer enters them, and the file must read back byte for byte.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <cctype>
@@ -227,8 +228,8 @@ void AddPlan(TPln& e, const Json& plan, std::string_view where, std::set<std::st
         const std::string skipping = s.contains("Skipping") ? StringOf(s, "Skipping", sat, true) : kSkippingItems[0];
         const auto skipIt = std::find(kSkippingItems.begin(), kSkippingItems.end(), skipping);
         if (skipIt == kSkippingItems.end())
-            throw SourceError(fmt::format("{}: \"Skipping\" \"{}\" must be \"{}\" or \"{}\"", sat, skipping,
-                                          kSkippingItems[0], kSkippingItems[1]));
+            throw SourceError(fmt::format("{}: \"Skipping\" \"{}\" must be one of \"{}\"", sat, skipping,
+                                          fmt::join(kSkippingItems, "\", \"")));
         const std::string keyName = StringOf(s, "RelativeTo", sat, true);
         const auto key = std::find_if(keyDates.begin(), keyDates.end(),
                                       [&](const auto& k) { return k.first == keyName; });
