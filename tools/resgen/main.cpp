@@ -26,6 +26,7 @@ const Kind kKinds[] = {
     {"links", "SOURCE.json OUTPUT.dat", RunLinks},
     {"documents", "SOURCE.json... OUTPUT.cxz...", RunDocuments},
     {"skipfiles", "SOURCE.json... OUTPUT.skx...", RunSkipFiles},
+    {"holidays", "FIRST-LAST SOURCE.txt... OUTPUT.skx...", RunHolidays},
     {"plans", "SOURCE.json... OUTPUT.cpz|OUTPUT.rtf...", RunPlans},
     {"guide", "SOURCE.txt... NUMBER.rtf...", RunGuide},
     {"help", "SOURCE.txt... OUTPUT.html", RunHelp},
