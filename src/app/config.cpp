@@ -238,12 +238,25 @@ void Config::EnsureMacroFolders() const {
     }
 }
 
+namespace {
+
+// The folder itself or one below it: the file menus search the data folders' subfolders, so a
+// file in one (the shipped holiday files in Data/Holidays) needs no folder of its own.
+bool WithinFolder(const std::string& folder, std::string_view base) {
+    const std::string b = CleanFolder(base);
+    if (b.empty()) return false;
+    if (SameTextNoCase(folder, b)) return true;
+    return folder.size() > b.size() && folder[b.size()] == '/' && SameTextNoCase(folder.substr(0, b.size()), b);
+}
+
+}  // namespace
+
 bool Config::IsNewDataFolder(std::string_view folder) const {
     std::string f = CleanFolder(folder);
     if (f.empty()) return false;
-    if (SameFolder(f, resourceFolder_) || SameFolder(f, dataFolder_)) return false;
+    if (WithinFolder(f, resourceFolder_) || WithinFolder(f, dataFolder_)) return false;
     for (const auto& p : paths_)
-        if (SameFolder(f, p)) return false;
+        if (WithinFolder(f, p)) return false;
     return true;
 }
 

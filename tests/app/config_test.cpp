@@ -106,6 +106,10 @@ TEST(ConfigDataFolders, NewFolderTestIgnoresCaseAndTrailingSeparators) {
     EXPECT_FALSE(c.IsNewDataFolder("/HOME/u/docs/"));
     EXPECT_FALSE(c.IsNewDataFolder("  "));
     EXPECT_TRUE(c.IsNewDataFolder("/home/u/Plans"));
+    // The menus search subfolders: a folder inside a data folder is already reached.
+    EXPECT_FALSE(c.IsNewDataFolder("/apps/Cal/Data/Holidays"));
+    EXPECT_FALSE(c.IsNewDataFolder("/home/u/docs/Matters/2026/"));
+    EXPECT_TRUE(c.IsNewDataFolder("/home/u/Docs2"));   // a neighbour, not a subfolder
 
     EXPECT_TRUE(c.AddDataFolderOf("/home/u/Plans/Lease.cpz"));
     EXPECT_FALSE(c.AddDataFolderOf("/home/u/plans/Other.cpz"));

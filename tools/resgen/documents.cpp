@@ -92,7 +92,7 @@ std::vector<FieldAssignment> Assignments(const Json& object, std::string_view wh
 // "<DAT>" name keeps the document working from any installation.
 void ApplyPlan(DocumentSession& s, const Json& plan, std::string_view where) {
     if (!plan.is_object()) throw SourceError(fmt::format("{}: an object is expected", where));
-    CheckKeys(plan, {"file", "number", "keys", "fields"}, where);
+    CheckKeys(plan, {"file", "number", "skipFile", "keys", "fields"}, where);
     if (!plan.contains("file") || !plan.at("file").is_string())
         throw SourceError(fmt::format("{}.file: the master plan file is expected as a text", where));
     if (!plan.contains("number") || !plan.at("number").is_number_integer())
@@ -108,6 +108,16 @@ void ApplyPlan(DocumentSession& s, const Json& plan, std::string_view where) {
     for (const std::string& note : s.TakeNotes()) throw SourceError(fmt::format("{}: {}", where, note));
     if (!s.Plan().HasMasterPlan())
         throw SourceError(fmt::format("{}.number: the master plan file {} has no master plan {}", where, full, number));
+    if (plan.contains("skipFile")) {
+        if (!plan.at("skipFile").is_string())
+            throw SourceError(fmt::format("{}.skipFile: the skip-date file is expected as a text", where));
+        const std::string skip = plan.at("skipFile").get<std::string>();
+        if (!IsRegularFile(s.Cfg().ExpandPathMacros(skip)))
+            throw SourceError(fmt::format("{}.skipFile: cannot locate the skip-date file {}", where,
+                                          s.Cfg().ExpandPathMacros(skip)));
+        s.Plan().SelectPlanSkipFile(skip);
+        for (const std::string& note : s.TakeNotes()) throw SourceError(fmt::format("{}.skipFile: {}", where, note));
+    }
     try {
         if (plan.contains("keys")) s.EnterKeyDates(Assignments(plan.at("keys"), fmt::format("{}.keys", where)));
     } catch (const std::invalid_argument& e) {
