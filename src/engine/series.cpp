@@ -322,7 +322,7 @@ static_assert(int(SeriesDayRule::NextOpenDay) == int(PeriodRule::NextOpenDay) &&
 
 const char* SeriesDayRuleName(SeriesDayRule rule) {
     switch (rule) {
-        case SeriesDayRule::None: return "None";
+        case SeriesDayRule::None: return "Not moved";
         case SeriesDayRule::NextOpenDay: return "Next open day";
         case SeriesDayRule::PreviousOpenDay: return "Previous open day";
         case SeriesDayRule::NextOpenDaySameMonth: return "Next open day within the month";

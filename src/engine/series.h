@@ -117,7 +117,7 @@ enum class SeriesDayRule : uint8_t {
 };
 inline constexpr int kSeriesDayRuleCount = 4;
 
-// "None", "Next open day", ...; empty for an unknown value.
+// "Not moved", "Next open day", ...; empty for an unknown value.
 const char* SeriesDayRuleName(SeriesDayRule rule);
 // Known values as themselves; anything else is None.
 SeriesDayRule SeriesDayRuleFrom(int value);
