@@ -381,6 +381,11 @@ void DocumentSession::Attach() {
         // Another program may have left the chronology's derived fields empty or out of date.
         chronology_->RecalcAllRows();
         multiple_->dbgMulUpdateFooter();
+        // A rule value from a later program reads as no rule; say so rather than move nothing silently.
+        if (const int rule = doc_.header.Get(hdr::lmDayRule); rule >= kSeriesDayRuleCount)
+            Note(fmt::format("{}: the Repeat sheet's business-day rule (lmDayRule) holds {}, which is not a known "
+                             "rule; new series' dates are not moved",
+                             doc_.FileName(), rule));
     };
 }
 

@@ -19,6 +19,7 @@
 #include "plans/plan_engine.h"
 #include "plans/plan_sheet.h"
 #include "platform/format.h"
+#include "platform/richtext.h"
 #include "platform/text_encoding.h"
 #include "sheets/birthdays_sheet.h"
 #include "sheets/chronology_sheet.h"
@@ -157,6 +158,9 @@ public:
         std::string text;
         if (i >= 0 && row >= 0 && row < table_.RecordCount())
             if (auto* s = std::get_if<std::string>(&table_.RowValues(row)[i])) text = *s;
+        // A rich-text memo shows as its plain text.
+        if (text.rfind("{\\rtf", 0) == 0)
+            if (auto rt = TryReadRtf(text)) text = rt->PlainText("\n");
         label_.SetCaption(text);
     }
 
@@ -621,6 +625,18 @@ void TFMain::CreateSheetControls() {
         b.SetCaption(Get<Action>(action).Caption());
         b.SetParent("RcrResult");
     }
+    // The current row's comment, where a moved date keeps the day it fell due.
+    Add<Label>("DBMemoRcr").SetParent("RcrResult");
+    // The business-day rule sits beside the skip-dates panel it moves dates off.
+    ComboBox& dayRule = Add<ComboBox>("lmDayRule");
+    dayRule.SetCaption("Dates on skipped days");
+    {
+        std::vector<std::string> texts;
+        for (int r = 0; r < kSeriesDayRuleCount; ++r) texts.push_back(SeriesDayRuleName(SeriesDayRule(r)));
+        dayRule.SetItemTexts(texts);
+    }
+    dayRule.SetParent("RcrSkip");
+    dayRule.onChange = [this] { LogModify(); };
 
     // Chronology.
     check("cbUseTime", "Use Time", "nbChr/Zones").onClick = [this] {
@@ -749,6 +765,7 @@ void TFMain::CreateSheetControls() {
     fieldLabels_.push_back(
         std::make_unique<FieldLabel>(Get<Label>("lbMathExplanation"), Doc().Table(kMathTableName), "Explanation"));
     fieldLabels_.push_back(std::make_unique<FieldLabel>(Get<Label>("DBMemoPro"), Doc().Table("taPro"), "Calculation"));
+    fieldLabels_.push_back(std::make_unique<FieldLabel>(Get<Label>("DBMemoRcr"), Doc().Table(kRepeatTableName), "Memo"));
 }
 
 void TFMain::RefreshPlanMenus() {

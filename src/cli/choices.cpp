@@ -6,6 +6,7 @@
 
 #include "cli/context.h"
 #include "engine/periodrule.h"
+#include "engine/series.h"
 #include "engine/skipset.h"
 #include "platform/text.h"
 
@@ -84,6 +85,14 @@ const std::vector<Choice>& PeriodRuleChoices() {
                                        {"next-open", int(PeriodRule::NextOpenDay)},
                                        {"previous-open", int(PeriodRule::PreviousOpenDay)},
                                        {"next-open-same-month", int(PeriodRule::NextOpenDaySameMonth)}};
+    return v;
+}
+
+const std::vector<Choice>& SeriesDayRuleChoices() {
+    static const std::vector<Choice> v{{"none", int(SeriesDayRule::None)},
+                                       {"next-open", int(SeriesDayRule::NextOpenDay)},
+                                       {"previous-open", int(SeriesDayRule::PreviousOpenDay)},
+                                       {"next-open-same-month", int(SeriesDayRule::NextOpenDaySameMonth)}};
     return v;
 }
 

@@ -22,6 +22,7 @@ const std::vector<Choice>& FrequencyChoices();     // none, days, ... jun30 = 0-
 const std::vector<Choice>& WeekdayChoices();       // sun = 1 ... sat = 7
 const std::vector<Choice>& HolidayChoices();       // bit numbers of the holiday flags
 const std::vector<Choice>& PeriodRuleChoices();    // count-open, next-open, ... = PeriodRule values
+const std::vector<Choice>& SeriesDayRuleChoices(); // none, next-open, ... = SeriesDayRule values
 
 // "a, b, c" of the names, for help texts and errors.
 std::string ChoiceNames(const std::vector<Choice>& choices);

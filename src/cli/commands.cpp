@@ -263,6 +263,11 @@ public:
         sub->add_option("--synch", synch_, "Synchronise the span's dates with this date")->type_name("DATE");
         sub->add_flag("--always-first", alwaysFirst_, "List the first date even when it is not a series date");
         sub->add_flag("--always-last", alwaysLast_, "List the final date even when it is not a series date");
+        sub->add_option("--rule", rule_,
+                        "What happens to a date on a skipped day: none (it stays, the default), next-open "
+                        "or previous-open (the next or previous open day), next-open-same-month (the next "
+                        "open day unless it lies in another month, then the previous one)")
+            ->type_name("RULE");
         AddDaysPerYearOption(*sub, daysPerYear_);
         AddRuleOptions(*sub, rules_);
         sub->add_flag("--json", json_, "Print one JSON object");
@@ -298,6 +303,8 @@ public:
         if (span && req.frequency != fqNone && synch <= EncodeDate(1900, 1, 1))
             throw UsageError(fmt::format("{}: a span series must start after 1900-01-01",
                                          req.synchDate > 0 ? "--synch" : "--first"));
+        const auto rule = rule_.empty() ? SeriesDayRule::None
+                                        : SeriesDayRule(ReadChoice(rule_, SeriesDayRuleChoices(), "rule", false));
         SkipRules rules = ReadRules(rules_, ctx);
         auto skip = BuildSkipSet(rules, ctx);
         req.skip = skip.get();
@@ -313,21 +320,48 @@ public:
                                : e.Detail().empty() ? std::string(e.what())
                                                     : fmt::format("{} ({})", e.what(), e.Detail()));
         }
-        for (TDateTime d : dates) CheckResultDate(d);
+        // The series is made on the plain dates; the rule then moves each one off skipped days.
+        std::vector<SettledDate> settled;
+        try {
+            settled = SettleSeriesDates(dates, skip.get(), rules.invert, rule);
+        } catch (const PeriodRuleError& e) {
+            throw Failure(e.what());
+        }
+        for (const SettledDate& d : settled) CheckResultDate(d.date);
         if (json_) {
-            Json list = Json::array();
-            for (TDateTime d : dates) list.push_back(IsoDate(d));
+            Json list = Json::array(), moves = Json::array();
+            for (size_t i = 0; i < settled.size(); ++i) {
+                const SettledDate& d = settled[i];
+                list.push_back(IsoDate(d.date));
+                if (!d.Moved()) continue;
+                Json m;
+                m["index"] = i;
+                m["plain"] = IsoDate(d.plain);
+                m["date"] = IsoDate(d.date);
+                m["reason"] = ClosedDayReason(skip.get(), rules.invert, WholeDays(d.plain), ctx.Loc());
+                moves.push_back(std::move(m));
+            }
             Json j;
             j["dates"] = std::move(list);
+            if (!rule_.empty()) {
+                j["rule"] = std::string(SeriesDayRuleChoices()[size_t(rule)].name);
+                j["moved"] = std::move(moves);
+            }
             WriteJson(out, j);
         } else {
-            for (TDateTime d : dates) out << ctx.Format(ctx.Cfg().DateDisplayFormat(), d) << '\n';
+            const std::string format = ctx.Cfg().DateDisplayFormat();
+            for (const SettledDate& d : settled) {
+                out << ctx.Format(format, d.date);
+                if (d.Moved()) out << "  (due " << ctx.Format(format, d.plain) << ", which "
+                                   << ClosedDayReason(skip.get(), rules.invert, WholeDays(d.plain), ctx.Loc()) << ")";
+                out << '\n';
+            }
         }
         return 0;
     }
 
 private:
-    std::string first_, final_, frequency_, synch_;
+    std::string first_, final_, frequency_, synch_, rule_;
     int repeats_ = 0, units_ = 1;
     bool alwaysFirst_ = false, alwaysLast_ = false, json_ = false;
     DaysPerYearOption daysPerYear_;

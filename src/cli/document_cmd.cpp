@@ -138,7 +138,7 @@ std::vector<std::string_view> SettingNames(SheetKind kind) {
     case SheetKind::Repeat:
         return {"rgRcrStyle", "lmFreq", "lmUnits", "lmClipLo", "lmClipHi", "lmSynch", "lmAlwaysFirst",
                 "lmAlwaysLast", "edNumRep", "edRcrSeriesTitle", "cbRcrAmount", "edRcrAmount",
-                "RcrSeriesCounter", "SkipFile", "cbInvertSkip"};
+                "RcrSeriesCounter", "lmDayRule", "SkipFile", "cbInvertSkip"};
     case SheetKind::Chronology:
         return {"cbUseTime", "cbZone", "cbDosToday", "edDos", "cbAge", "edDob", "ChrDateFormat", "ChrSheet",
                 "edChrHdg", "SkipFile", "cbInvertSkip"};

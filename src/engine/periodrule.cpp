@@ -121,14 +121,19 @@ bool IsOpenDay(const SkipSet* skip, bool invert, int32_t day) {
     return IsSkipDate(skip, day) == invert;
 }
 
+int32_t SettleOnOpenDay(const SkipSet* skip, bool invert, int32_t day, PeriodRule rule) {
+    if (!IsCalendarPeriodRule(rule) || !IsSkipActive(skip) || !IsValidSerial(day) || IsOpenDay(skip, invert, day))
+        return day;
+    return Settle(skip, invert, day, rule).day;
+}
+
 TDateTime AddPeriodByRule(TDateTime date, int years, int months, int days, bool subtract, const SkipSet* skip,
                           bool invert, int daysPerYearType, PeriodRule rule) {
     if (!IsCalendarPeriodRule(rule)) return AddPeriod(date, years, months, days, subtract, skip, invert, daysPerYearType);
     const auto plain = PlainPeriodEnd(date, years, months, days, subtract);
     if (!plain) return 0;
     const int32_t day = WholeDays(*plain);
-    if (!IsSkipActive(skip) || !IsValidSerial(day) || IsOpenDay(skip, invert, day)) return *plain;
-    return *plain + (Settle(skip, invert, day, rule).day - day);
+    return *plain + (SettleOnOpenDay(skip, invert, day, rule) - day);
 }
 
 std::string ClosedDayReason(const SkipSet* skip, bool invert, int32_t day, const Locale& loc) {

@@ -41,6 +41,12 @@ public:
 // name. A null or inactive set leaves every day open.
 bool IsOpenDay(const SkipSet* skip, bool invert, int32_t day);
 
+// The day a closed day settles on under a calendar-period rule: the next open day, the previous
+// one, or the next one unless it lies in another month (then the previous one). An open day, any
+// day when the skip set is null or inactive, and any day under CountOpenDays stay as they are.
+// Throws PeriodRuleError when no open day is found.
+int32_t SettleOnOpenDay(const SkipSet* skip, bool invert, int32_t day, PeriodRule rule);
+
 // The period added under a rule. CountOpenDays is AddPeriod itself. The calendar-period rules
 // take the plain calendar date (AddPeriod without skipping) and, when the active skip set closes
 // it, move it by whole days (keeping the time of day): "next" always later and "previous"

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "engine/period.h"
+#include "engine/periodrule.h"
 #include "engine/skipset.h"
+#include "platform/format.h"
 
 namespace clx {
 
@@ -312,6 +314,45 @@ std::vector<TDateTime> GenerateSeriesDatesWith(SeriesRequest req, int daysPerYea
     req = NormaliseSeriesRequest(req);
     Validate(req);
     return Generator(req, daysPerYearType, add).Run();
+}
+
+static_assert(int(SeriesDayRule::NextOpenDay) == int(PeriodRule::NextOpenDay) &&
+              int(SeriesDayRule::PreviousOpenDay) == int(PeriodRule::PreviousOpenDay) &&
+              int(SeriesDayRule::NextOpenDaySameMonth) == int(PeriodRule::NextOpenDaySameMonth));
+
+const char* SeriesDayRuleName(SeriesDayRule rule) {
+    switch (rule) {
+        case SeriesDayRule::None: return "Not moved";
+        case SeriesDayRule::NextOpenDay: return "Next open day";
+        case SeriesDayRule::PreviousOpenDay: return "Previous open day";
+        case SeriesDayRule::NextOpenDaySameMonth: return "Next open day within the month";
+    }
+    return "";
+}
+
+SeriesDayRule SeriesDayRuleFrom(int value) {
+    return value > 0 && value < kSeriesDayRuleCount ? SeriesDayRule(value) : SeriesDayRule::None;
+}
+
+std::vector<SettledDate> SettleSeriesDates(const std::vector<TDateTime>& plain, const SkipSet* skip, bool invert,
+                                           SeriesDayRule rule) {
+    std::vector<SettledDate> out;
+    out.reserve(plain.size());
+    const bool settle = rule != SeriesDayRule::None && IsSkipActive(skip);
+    for (TDateTime d : plain) {
+        const int32_t day = WholeDays(d);
+        out.push_back({d, settle ? d + (SettleOnOpenDay(skip, invert, day, PeriodRule(rule)) - day) : d});
+    }
+    return out;
+}
+
+std::string SettledDateNote(const SettledDate& d, const SkipSet* skip, bool invert, const Locale& loc) {
+    if (!d.Moved()) return {};
+    const std::string plain = FormatDateTime("dddd d mmmm yyyy", d.plain, loc);
+    const std::string settled = FormatDateTime("dddd d mmmm yyyy", d.date, loc);
+    const std::string reason = ClosedDayReason(skip, invert, WholeDays(d.plain), loc);
+    return "Due " + plain + (reason.empty() ? "" : ", which " + reason) + "; " +
+           (d.date < d.plain ? "moved back to " : "moved to ") + settled + ".";
 }
 
 }  // namespace clx

@@ -103,4 +103,42 @@ using PeriodAdder = TDateTime (*)(TDateTime date, int years, int months, int day
                                   const SkipSet* skip, bool invert, int daysPerYearType);
 std::vector<TDateTime> GenerateSeriesDatesWith(SeriesRequest req, int daysPerYearType, PeriodAdder add);
 
+// Business-day rules for the dates of a series. The series is generated on the plain dates (its
+// anchors, "always include" dates and synchronising date keep their arithmetic, so it never
+// drifts); each date is then settled on an open day of the skip set by the rule. The rule
+// applies to every frequency: the skipping frequencies already step onto open days, so only
+// their dates that are not steps (the first date, "always include" dates) can move. Stored in
+// one byte; the values match the calendar-period values of PeriodRule and are never reused.
+enum class SeriesDayRule : uint8_t {
+    None = 0,                   // the dates as generated
+    NextOpenDay = 1,
+    PreviousOpenDay = 2,
+    NextOpenDaySameMonth = 3,   // the next open day unless it lies in another month, then the previous
+};
+inline constexpr int kSeriesDayRuleCount = 4;
+
+// "Not moved", "Next open day", ...; empty for an unknown value.
+const char* SeriesDayRuleName(SeriesDayRule rule);
+// Known values as themselves; anything else is None.
+SeriesDayRule SeriesDayRuleFrom(int value);
+
+// One series date: where the generator put it and where the rule settled it.
+struct SettledDate {
+    TDateTime plain = 0;
+    TDateTime date = 0;
+    bool Moved() const { return WholeDays(plain) != WholeDays(date); }
+    friend bool operator==(const SettledDate&, const SettledDate&) = default;
+};
+
+// Each plain date settled by the rule on the skip set (null or inactive: nothing moves). The
+// list keeps one entry per plain date in the same order: settling never reorders dates, but two
+// may settle on the same day, and each stays (two payments due that day).
+// Throws PeriodRuleError when the skip set leaves no open day to settle on.
+std::vector<SettledDate> SettleSeriesDates(const std::vector<TDateTime>& plain, const SkipSet* skip, bool invert,
+                                           SeriesDayRule rule);
+
+// What a row says about a moved date: "Due Sunday 31 May 2026, which is a weekend day; moved
+// to Monday 1 June 2026." Empty when the date did not move.
+std::string SettledDateNote(const SettledDate& d, const SkipSet* skip, bool invert, const Locale& loc);
+
 }  // namespace clx

@@ -106,6 +106,7 @@ struct HeaderField {
     X(cbFootnoteNewPage, Boolean, 1305, 1, 0, 0)                        \
     X(cbLandscape, Boolean, 1306, 1, 0, 0)                              \
     X(cbRcrAmount, Boolean, 1307, 1, 0, 0)                              \
+    X(lmDayRule, Index, 1308, 1, 0, 3)                                  \
     X(cbShadeHdg, Boolean, 1312, 1, 0, 0)                               \
     X(edRcrAmtBal, Index, 1313, 1, 0, 3)                                \
     X(cbMulLegend, Boolean, 1314, 1, 0, 0)                              \

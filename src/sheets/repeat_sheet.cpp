@@ -84,6 +84,7 @@ RepeatSettings ReadRepeatSettings(const DocumentHeader& h) {
     s.enterAmount = h.Get(hdr::cbRcrAmount);
     s.repeatCount = h.Get(hdr::edNumRep);
     s.amount = h.Get(hdr::edRcrAmount);
+    s.dayRule = SeriesDayRuleFrom(h.Get(hdr::lmDayRule));
     return s;
 }
 
@@ -97,6 +98,8 @@ void CheckRepeatSettings(const RepeatSettings& s) {
     if (s.repeatCount < 0 || s.repeatCount > kMaxRepeats)
         refuse("Number of Repeats must be 0 to 10000, not " + std::to_string(s.repeatCount));
     if (!std::isfinite(s.amount)) refuse("Amount must be a number");
+    if (static_cast<int>(s.dayRule) >= kSeriesDayRuleCount)
+        refuse("Business-day rule must be 0 to 3, not " + std::to_string(static_cast<int>(s.dayRule)));
     if (CharacterCount(s.description) > kDescriptionCapacity)
         refuse("Description must be at most 80 characters long");
     for (TDateTime d : {s.firstDate, s.finalDate, s.synchDate})
@@ -118,6 +121,7 @@ void WriteRepeatSettings(DocumentHeader& h, const RepeatSettings& s) {
     h.Set(hdr::cbRcrAmount, s.enterAmount);
     h.Set(hdr::edNumRep, s.repeatCount);
     h.Set(hdr::edRcrAmount, s.amount);
+    h.Set(hdr::lmDayRule, static_cast<uint8_t>(s.dayRule));
 }
 
 void ApplyNewRepeatDefaults(RepeatSettings& s, TDateTime today) {
@@ -187,10 +191,9 @@ std::optional<RgbColour> RepeatCellColour(std::optional<int64_t> series, bool fo
     return SeriesColour(*series);
 }
 
-std::set<int> RepeatPagesPassedOver(uint8_t style, TFrequency frequency) {
+std::set<int> RepeatPagesPassedOver(uint8_t style, TFrequency) {
     std::set<int> pass;
     if (style == kSeriesRepeats) pass.insert({rpDateOptions, rpSynch});
-    if (!IsSkippingFrequency(frequency)) pass.insert(rpSkip);
     return pass;
 }
 
@@ -311,15 +314,26 @@ int RepeatSheet::InsertSeries(UiServices& ui) {
                  std::to_string(kMaxSeriesRows) + ".|Choose a shorter span or a longer interval.");
         return 0;
     }
+    // The rule moves the generated dates; the series' own arithmetic stays on the plain ones.
+    std::vector<SettledDate> settled;
+    try {
+        settled = SettleSeriesDates(dates, ctx_.skip, SkipInvert(ctx_.skip), s.dayRule);
+    } catch (const std::exception& e) {
+        ui.Error(std::string("The business-day rule cannot move the series' dates: ") + e.what() + ".");
+        return 0;
+    }
 
     const int n = static_cast<int>(dates.size());
     std::vector<std::vector<Value>> rows;
     rows.reserve(dates.size());
     for (int i = 0; i < n; ++i) {
+        // A new row's comment is empty; a moved date keeps its due date there.
+        const SettledDate& d = settled[static_cast<size_t>(i)];
+        const std::string note = SettledDateNote(d, ctx_.skip, SkipInvert(ctx_.skip), ctx_.locale);
         // Date, Comments, Amount, Balance, Series, No, Styles, Memo.
-        rows.push_back({Value{dates[static_cast<size_t>(i)]}, Value{ExpandSeriesDescription(s.description, i, n)},
+        rows.push_back({Value{d.date}, Value{ExpandSeriesDescription(s.description, i, n)},
                         Value{std::isfinite(s.amount) ? s.amount : 0.0}, Value{}, Value{int64_t{series}},
-                        Value{int64_t{i + 1}}, Value{}, Value{}});
+                        Value{int64_t{i + 1}}, Value{}, note.empty() ? Value{} : Value{note}});
     }
     const int before = table_.RecordCount();
     {

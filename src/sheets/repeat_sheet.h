@@ -65,6 +65,7 @@ struct RepeatSettings {
     bool enterAmount = false;       // cbRcrAmount
     int32_t repeatCount = 0;        // edNumRep, 0..10000
     double amount = 0;              // edRcrAmount
+    SeriesDayRule dayRule = SeriesDayRule::None;   // lmDayRule; an unknown stored value reads as None
     friend bool operator==(const RepeatSettings&, const RepeatSettings&) = default;
 };
 
@@ -102,7 +103,9 @@ RgbColour SeriesColour(int64_t series);
 // focused cell, the series colour otherwise.
 std::optional<RgbColour> RepeatCellColour(std::optional<int64_t> series, bool focused);
 
-// Pages Back and Next pass over: 5 and 6 in repeats style, 9 unless the frequency skips dates.
+// Pages Back and Next pass over: 5 and 6 in repeats style. The skip page is never passed over:
+// besides the skipping frequencies' steps it holds the business-day rule, which moves the dates
+// of every frequency.
 std::set<int> RepeatPagesPassedOver(uint8_t style, TFrequency frequency);
 // The caption beside the Units entry; empty when the entry is hidden (frequencies other than
 // 1 to 5).

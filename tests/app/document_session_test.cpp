@@ -409,6 +409,58 @@ TEST_F(SessionTest, ASeriesTheSettingsCannotMakeIsRefused) {
     EXPECT_EQ(s->Doc().Table("taRcr").RecordCount(), 0);
 }
 
+// The Repeat sheet's business-day rule travels with the document. A document without it (the
+// byte is zero) inserts the rows it always did; a value this program does not know reads as no
+// rule, and the user is told which file and setting.
+TEST_F(SessionTest, TheSeriesDayRuleTravelsWithTheDocument) {
+    {
+        auto weekends = CreateSkipSet(std::make_shared<SkipFileRef>(), "dd/mm/yyyy");
+        weekends->header.SetWeekday(1, true);
+        weekends->header.SetWeekday(7, true);
+        SaveSkipFile(Path("weekends.skx"), *weekends);
+    }
+    auto s = Session();
+    s->Doc().tools.ApplyOutputRecordRule(true);
+    s->Doc().header.SetSkipRef(SkipSlot::Calculator, {false, config->ContractPathMacros(Path("weekends.skx"))});
+    s->ReloadSkipSet();
+    for (auto [name, text] : {std::pair{"rgRcrStyle", "1"}, {"lmClipLo", "2026-03-31"}, {"lmFreq", "3"},
+                              {"lmUnits", "1"}, {"edNumRep", "3"}})
+        SetHeaderText(s->Doc().header, name, text);
+    s->Save(Path("old.cxz"));
+    SetHeaderText(s->Doc().header, "lmDayRule", "1");
+    s->Save(Path("rule.cxz"));
+
+    // 31 March, 30 April and Sunday 31 May 2026.
+    auto dates = [](DocumentSession& d) {
+        EXPECT_EQ(d.InsertSeries(), 3);
+        MemTable& t = d.ShownTable(SheetKind::Repeat);
+        std::vector<TDateTime> out;
+        for (int i = 0; i < t.RecordCount(); ++i)
+            out.push_back(std::get<double>(t.RowValues(i)[static_cast<size_t>(t.FieldIndex("Date"))]));
+        return out;
+    };
+    auto old = Session();
+    old->Open(Path("old.cxz"));
+    EXPECT_EQ(dates(*old), (std::vector<TDateTime>{D(2026, 3, 31), D(2026, 4, 30), D(2026, 5, 31)}));
+    auto ruled = Session();
+    ruled->Open(Path("rule.cxz"));
+    EXPECT_EQ(ruled->Doc().header.Get(hdr::lmDayRule), 1);
+    EXPECT_EQ(dates(*ruled), (std::vector<TDateTime>{D(2026, 3, 31), D(2026, 4, 30), D(2026, 6, 1)}));
+    EXPECT_TRUE(ruled->TakeNotes().empty());
+
+    ruled->Doc().header.Set(hdr::lmDayRule, uint8_t{7});
+    ruled->Save(Path("later.cxz"));
+    auto later = Session();
+    later->Open(Path("later.cxz"));
+    const auto notes = later->TakeNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find(Path("later.cxz") + ": the Repeat sheet's business-day rule (lmDayRule) holds 7"),
+              std::string::npos)
+        << notes[0];
+    later->Doc().Table("taRcr").EmptyTable();
+    EXPECT_EQ(dates(*later), (std::vector<TDateTime>{D(2026, 3, 31), D(2026, 4, 30), D(2026, 5, 31)}));
+}
+
 // ---- the factory documents of the build -----------------------------------------------------
 
 class FactoryDocuments : public ::testing::Test {

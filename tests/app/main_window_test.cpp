@@ -348,6 +348,47 @@ TEST_F(MainWindowTest, RepeatPagesInsertASeries) {
     EXPECT_TRUE(w->Doc().Modified());
 }
 
+// The skip page, reached for a monthly series too, holds the business-day rule: with weekends
+// skipped, Sunday 31 January 2027 is shown as Monday 1 February and the row's comment says why.
+TEST_F(MainWindowTest, RepeatSkipPageMovesDatesOffSkippedDays) {
+    Open(std::string(CLX_BUILD_ROOT) + "/Bin/Rsc/Eng/demo.cxz");
+    w->ShowSheet(shRepeat);
+    MemTable& rcr = w->Doc().Table("taRcr");
+    rcr.EmptyTable();
+    w->Get<RadioGroup>("rgRcrStyle").UserSetItemIndex(1);   // repeats
+    w->Get<ComboBox>("lmFreq").SetValue(3);                  // months
+    w->Get<NumberEdit>("lmUnits").UserSetValue(1);
+    w->Get<DateEdit>("lmClipLo").UserSetValue(EncodeDate(2027, 1, 31));
+    w->Get<NumberEdit>("edNumRep").UserSetValue(3);
+    Notebook& nb = *w->SheetNotebook(shRepeat);
+    nb.SetPageName("RcrAmount");
+    B("sbNextRcr").Click();
+    ASSERT_EQ(nb.PageName(), "RcrSkip");
+    EXPECT_EQ(w->Get<ComboBox>("lmDayRule").Parent(), "nbRcr/RcrSkip");
+    EXPECT_EQ(w->Get<ComboBox>("lmDayRule").Text(), "Not moved");
+
+    Menu& menu = w->Get<Menu>("pumXdaCalc");
+    for (size_t i = 0; i < menu.Items().size(); ++i)
+        if (menu.Items()[i].caption == "Weekends") menu.ClickItem({static_cast<int>(i)});
+    ASSERT_EQ(w->Get<Button>("sbXdaCalc").Caption(), "Weekends");
+    w->Get<ComboBox>("lmDayRule").UserSetItemIndex(1);
+    nb.SetPageName("RcrResult");
+    w->Get<Action>("acRcrInsert").Execute();
+    EXPECT_TRUE(ui.Texts(UiCallKind::Error).empty()) << ui.Texts(UiCallKind::Error).front();
+    EXPECT_EQ(w->Doc().header.Get(hdr::lmDayRule), 1);
+    ASSERT_EQ(rcr.RecordCount(), 3);
+    std::vector<TDateTime> dates;
+    for (int r = 0; r < 3; ++r) dates.push_back(std::get<double>(rcr.RowValues(r)[rcr.FieldIndex("Date")]));
+    EXPECT_EQ(dates, (std::vector<TDateTime>{EncodeDate(2027, 2, 1), EncodeDate(2027, 3, 1), EncodeDate(2027, 3, 31)}));
+    rcr.First();
+    EXPECT_EQ(w->Get<Label>("DBMemoRcr").Caption(),
+              "Due Sunday 31 January 2027, which is a weekend day; moved to Monday 1 February 2027.");
+
+    // The header drives the control when a document is read.
+    w->Doc().header.Set(hdr::lmDayRule, uint8_t{3});
+    w->SyncHeader(TFMain::SyncDirection::ToControls);
+    EXPECT_EQ(w->Get<ComboBox>("lmDayRule").Text(), "Next open day within the month");
+}
 
 // Every sheet's wizard copies its grid to the clipboard and writes a SYLK file.
 TEST_F(MainWindowTest, WizardCopiesTheGridAndWritesSylk) {

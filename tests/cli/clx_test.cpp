@@ -325,6 +325,56 @@ TEST(ClxSeries, SpansAndRepeats) {
     EXPECT_EQ(o.err, "clx series: repeat 13 lies beyond the calendar's end (31 December 9999)\n");
 }
 
+// Rent due on the last day of the month with weekends skipped: the rule moves the dates that
+// fall on a weekend and says where they were due.
+TEST(ClxSeries, ARuleMovesDatesOffSkippedDays) {
+    using Dates = std::vector<std::string>;
+    const std::vector<std::string> rent{"series", "--first", "2026-03-31", "--repeats", "3", "--skip-weekdays",
+                                        "sat,sun", "--json"};
+    const std::vector<std::pair<const char*, Dates>> cases = {
+        {"none", {"2026-03-31", "2026-04-30", "2026-05-31"}},
+        {"next-open", {"2026-03-31", "2026-04-30", "2026-06-01"}},
+        {"previous-open", {"2026-03-31", "2026-04-30", "2026-05-29"}},
+        {"next-open-same-month", {"2026-03-31", "2026-04-30", "2026-05-29"}},
+    };
+    for (const auto& [rule, expected] : cases) {
+        std::vector<std::string> args = rent;
+        args.insert(args.end(), {"--rule", rule});
+        const Outcome o = Clx(args);
+        SCOPED_TRACE(std::string(rule) + "\n" + o.err);
+        ASSERT_EQ(o.code, 0);
+        EXPECT_EQ(o.Json()["dates"].get<Dates>(), expected);
+        EXPECT_EQ(o.Json()["rule"], rule);
+        EXPECT_EQ(o.Json()["moved"].size(), std::string(rule) == "none" ? 0u : 1u);
+    }
+    std::vector<std::string> args = rent;
+    args.insert(args.end(), {"--rule", "next-open"});
+    Outcome o = Clx(args);
+    const auto moved = o.Json()["moved"][0];
+    EXPECT_EQ(moved["index"], 2);
+    EXPECT_EQ(moved["plain"], "2026-05-31");
+    EXPECT_EQ(moved["date"], "2026-06-01");
+    EXPECT_EQ(moved["reason"], "is a weekend day");
+    o = Clx({"series", "--first", "2026-03-31", "--repeats", "3", "--skip-weekdays", "sat,sun", "--rule",
+             "next-open"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, "Tue 03/31/2026\nThu 04/30/2026\nMon 06/01/2026  (due Sun 05/31/2026, which is a weekend day)\n");
+
+    // Without a rule the output is what it always was; a rule without skipping moves nothing.
+    o = Clx({"series", "--first", "2026-03-31", "--repeats", "3", "--rule", "next-open", "--json"});
+    EXPECT_EQ(o.Json()["dates"].get<Dates>(), (Dates{"2026-03-31", "2026-04-30", "2026-05-31"}));
+    EXPECT_FALSE(Clx({"series", "--first", "2026-03-31", "--repeats", "1", "--json"}).Json().contains("moved"));
+
+    // Every day skipped: no open day to move to.
+    o = Clx({"series", "--first", "2026-03-31", "--repeats", "3", "--skip-weekdays",
+             "sun,mon,tue,wed,thu,fri,sat", "--rule", "previous-open"});
+    EXPECT_EQ(o.code, 1);
+    EXPECT_EQ(o.err, "clx series: the skip rules leave no open day within 732 days before Tuesday 31 March 2026\n");
+    o = Clx({"series", "--first", "2026-03-31", "--repeats", "3", "--rule", "following"});
+    EXPECT_EQ(o.code, 2);
+    EXPECT_NE(o.err.find("next-open-same-month"), std::string::npos) << o.err;
+}
+
 // --- easter, julian, gregorian -------------------------------------------------------------
 
 TEST(ClxEaster, PrintsTheClipboardTextExactly) {

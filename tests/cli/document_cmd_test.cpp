@@ -191,6 +191,25 @@ TEST_F(DocumentCommands, SeriesInsertUsesTheDocumentsSettings) {
     EXPECT_EQ(Bytes(), before);
 }
 
+// The document's business-day rule moves the inserted dates off the skip file's days.
+TEST_F(DocumentCommands, SeriesInsertMovesDatesByTheDocumentsRule) {
+    const std::string weekends = std::string(CLX_BUILD_ROOT) + "/Data/Weekends.skx";
+    ASSERT_EQ(Clx({"set", doc, "SkipFile=" + weekends, "rgRcrStyle=1", "lmClipLo=2026-03-31", "lmFreq=3",
+                   "lmUnits=1", "edNumRep=3", "lmDayRule=1"})
+                  .code,
+              0);
+    EXPECT_EQ(Clx({"show", doc, "--sheet", "repeat", "--json"}).Json()["settings"]["lmDayRule"], 1);
+    const Outcome o = Clx({"series-insert", doc});
+    ASSERT_EQ(o.code, 0) << o.err;
+    const json rows = Sheet("repeat")["rows"];
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2]["Date"], "2026-06-01T00:00:00");
+    EXPECT_EQ(rows[2]["Memo"], "Due Sunday 31 May 2026, which is a weekend day; moved to Monday 1 June 2026.");
+    EXPECT_EQ(rows[1]["Date"], "2026-04-30T00:00:00");
+    EXPECT_EQ(rows[1]["Memo"], nullptr);
+    EXPECT_EQ(Clx({"set", doc, "lmDayRule=4"}).code, 2);   // no such rule
+}
+
 TEST_F(DocumentCommands, ExportWritesTheGridAsAWebPageOrSylk) {
     ASSERT_EQ(Clx({"insert", doc, "--sheet", "interval", "DFrom=2001-01-01", "DTo=2001-01-31", "IncludeLast=1",
                    "Description=Smith & Jones; <Zoë>"})

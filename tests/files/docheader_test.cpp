@@ -49,6 +49,7 @@ const Layout kLayout[] = {
     {"cbChrDow", 1302, 1, T::Boolean},           {"cbRowGap", 1303, 1, T::Boolean},
     {"cbBorder", 1304, 1, T::Boolean},           {"cbFootnoteNewPage", 1305, 1, T::Boolean},
     {"cbLandscape", 1306, 1, T::Boolean},        {"cbRcrAmount", 1307, 1, T::Boolean},
+    {"lmDayRule", 1308, 1, T::Index},
     {"cbShadeHdg", 1312, 1, T::Boolean},         {"edRcrAmtBal", 1313, 1, T::Index},
     {"cbMulLegend", 1314, 1, T::Boolean},        {"edNumRep", 1316, 4, T::Int32},
     {"ChrDateFormat", 1320, 4, T::Int32},        {"cbChrAutoInsert", 1324, 1, T::Boolean},

@@ -170,6 +170,60 @@ TEST_F(RepeatSheetTest, GeneratorFailureLeavesTheTableButAdvancesTheCounter) {
     EXPECT_EQ(Rows().back().series, 3);
 }
 
+// Rent due on the 31st (the last day of shorter months) with the office shut at weekends.
+TEST_F(RepeatSheetTest, ABusinessDayRuleShowsRentOnTheDayItIsDue) {
+    auto weekend = CreateSkipSet(std::make_shared<SkipFileRef>(), "");
+    weekend->header.SetWeekday(1, true);
+    weekend->header.SetWeekday(7, true);
+    weekend->active = true;
+    ctx.skip = weekend.get();
+    auto insert = [&](SeriesDayRule rule) {
+        Monthly(D(2026, 1, 31), 6, 100, "Rent %n");
+        RepeatSettings s = sheet.Settings();
+        s.dayRule = rule;
+        sheet.SetSettings(s);
+        return sheet.InsertSeries(ui);
+    };
+    auto memo = [&](int row) {
+        const Value& v = table.RowValues(row)[static_cast<size_t>(table.FieldIndex("Memo"))];
+        const std::string* s = std::get_if<std::string>(&v);
+        return s ? *s : std::string("(null)");
+    };
+
+    // Without a rule the rows are what they always were.
+    ASSERT_EQ(insert(SeriesDayRule::None), 6);
+    std::vector<TDateTime> dates;
+    for (const Row& r : Rows()) dates.push_back(r.date);
+    EXPECT_EQ(dates, (std::vector<TDateTime>{D(2026, 1, 31), D(2026, 2, 28), D(2026, 3, 31), D(2026, 4, 30),
+                                             D(2026, 5, 31), D(2026, 6, 30)}));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(memo(i), "(null)");
+
+    table.EmptyTable();
+    ASSERT_EQ(insert(SeriesDayRule::NextOpenDay), 6);
+    const std::vector<Row> rows = Rows();
+    dates.clear();
+    for (const Row& r : rows) dates.push_back(r.date);
+    EXPECT_EQ(dates, (std::vector<TDateTime>{D(2026, 2, 2), D(2026, 3, 2), D(2026, 3, 31), D(2026, 4, 30),
+                                             D(2026, 6, 1), D(2026, 6, 30)}));
+    EXPECT_EQ(rows[4].comments, "Rent 5");
+    EXPECT_EQ(rows[4].no, 5);
+    EXPECT_DOUBLE_EQ(rows[5].balance, 600);
+    EXPECT_EQ(memo(4), "Due Sunday 31 May 2026, which is a weekend day; moved to Monday 1 June 2026.");
+    EXPECT_EQ(memo(0), "Due Saturday 31 January 2026, which is a weekend day; moved to Monday 2 February 2026.");
+    EXPECT_EQ(memo(2), "(null)");
+    EXPECT_TRUE(ui.Texts(UiCallKind::Error).empty());
+
+    // A set that closes every day gives a message and no rows.
+    for (int w = 1; w <= 7; ++w) weekend->header.SetWeekday(w, true);
+    table.EmptyTable();
+    EXPECT_EQ(insert(SeriesDayRule::PreviousOpenDay), 0);
+    EXPECT_EQ(table.RecordCount(), 0);
+    const auto errors = ui.Texts(UiCallKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("no open day within 732 days before Saturday 31 January 2026"), std::string::npos)
+        << errors[0];
+}
+
 TEST_F(RepeatSheetTest, NoDatesInsertsNothingWithoutAMessage) {
     Monthly(D(2004, 1, 10), 0, 5);
     EXPECT_EQ(sheet.InsertSeries(ui), 0);
@@ -311,9 +365,10 @@ TEST(RepeatColours, PaletteBySeriesModuloTen) {
 
 TEST(RepeatPages, PassedOverAndUnits) {
     EXPECT_EQ(RepeatPagesPassedOver(kSeriesSpan, fqNWeek), std::set<int>{});
-    EXPECT_EQ(RepeatPagesPassedOver(kSeriesSpan, fqNMonth), std::set<int>{rpSkip});
+    // The skip page holds the business-day rule, which moves the dates of every frequency.
+    EXPECT_EQ(RepeatPagesPassedOver(kSeriesSpan, fqNMonth), std::set<int>{});
     EXPECT_EQ(RepeatPagesPassedOver(kSeriesRepeats, fqNDay), (std::set<int>{rpDateOptions, rpSynch}));
-    EXPECT_EQ(RepeatPagesPassedOver(kSeriesRepeats, fqQuarter), (std::set<int>{rpDateOptions, rpSynch, rpSkip}));
+    EXPECT_EQ(RepeatPagesPassedOver(kSeriesRepeats, fqQuarter), (std::set<int>{rpDateOptions, rpSynch}));
     EXPECT_EQ(RepeatUnitsLabel(fqNDay), "Days");
     EXPECT_EQ(RepeatUnitsLabel(fqCalMonth), "Months");
     EXPECT_EQ(RepeatUnitsLabel(fqNone), "");
@@ -331,9 +386,11 @@ TEST(RepeatSettingsTest, HeaderRoundTripAndRefusals) {
     s.amount = -12.5;
     s.enterAmount = true;
     s.seriesCounter = 7;
+    s.dayRule = SeriesDayRule::NextOpenDaySameMonth;
     DocumentHeader h;
     WriteRepeatSettings(h, s);
     EXPECT_EQ(ReadRepeatSettings(h), s);
+    EXPECT_EQ(h.bytes[1308], 3);   // the business-day rule
     EXPECT_EQ(h.Get(hdr::lmFreq), 2);
     EXPECT_EQ(h.I32(692), 2);   // units
     EXPECT_EQ(h.F64(664), D(2004, 3, 1));
@@ -358,6 +415,14 @@ TEST(RepeatSettingsTest, HeaderRoundTripAndRefusals) {
     refused([](RepeatSettings& b) { b.frequency = static_cast<TFrequency>(11); }, "Interval");
     refused([](RepeatSettings& b) { b.description = std::string(81, 'x'); }, "Description");
     refused([](RepeatSettings& b) { b.amount = std::nan(""); }, "Amount");
+    refused([](RepeatSettings& b) { b.dayRule = static_cast<SeriesDayRule>(4); }, "Business-day rule");
+
+    // A header without the rule (zero) and one with a value this program does not know both
+    // leave the dates where they fall.
+    for (uint8_t stored : {0, 4, 255}) {
+        h.bytes[1308] = stored;
+        EXPECT_EQ(ReadRepeatSettings(h).dayRule, SeriesDayRule::None) << int(stored);
+    }
 }
 
 TEST(RepeatTables, DefinitionColumnsAndStockNotes) {
