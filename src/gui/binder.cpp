@@ -886,12 +886,11 @@ void Binder::PushParent(Binding& b) {
     if (!target || b.widget->parentWidget() == target) return;
     b.widget->setParent(target);
     if (auto* box = qobject_cast<QBoxLayout*>(target->layout())) {
-        // Before a trailing stretch, so the control joins the page's content.
-        const int n = box->count();
-        const bool stretchAtEnd = n > 0 && box->itemAt(n - 1)->spacerItem();
+        // A control that moves between pages (the shared skip panel, the introduction) is what
+        // the page is about: it goes first, above the page's own fields.
         // Grids and editors take the page's height, as where the layout put them.
         const int stretch = qobject_cast<QAbstractScrollArea*>(b.widget) ? 1 : 0;
-        box->insertWidget(stretchAtEnd ? n - 1 : n, b.widget, stretch);
+        box->insertWidget(0, b.widget, stretch);
     } else if (target->layout()) {
         target->layout()->addWidget(b.widget);
     }
