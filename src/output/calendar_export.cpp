@@ -297,8 +297,13 @@ CalendarEvents PlanCalendarEvents(PlanSheet& plan, const SheetContext& ctx, std:
                                   before ? "before" : "after", keyName);
                 how += keyDateText.empty() ? " (not dated yet)." : " on " + keyDateText + ".";
                 AddLine(e.description, how);
-                AddLine(e.description, rule->Integer("Skipping").value_or(0) == 1 ? "Dates are not skipped for this step."
-                                                                                   : skipLine);
+                const int64_t skipping = rule->Integer("Skipping").value_or(skDefault);
+                if (skipping == skNone)
+                    AddLine(e.description, "Dates are not skipped for this step.");
+                else if (skipping != skDefault && IsKnownSkipping(skipping))
+                    AddLine(e.description, std::string(kSkippingItems[static_cast<size_t>(skipping)]) + ". " + skipLine);
+                else
+                    AddLine(e.description, skipLine);
             } else {
                 AddLine(e.description, "Relative to " + keyName + (keyDateText.empty() ? "." : " on " + keyDateText + "."));
             }

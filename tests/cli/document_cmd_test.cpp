@@ -552,7 +552,8 @@ TEST_F(Demo, ThePlansCalendarKeepsItsUidsWhenTheMatterIsRedated) {
     EXPECT_EQ(letter.at("DTEND;VALUE=DATE"), "20240409");
     EXPECT_EQ(letter.at("CATEGORIES"), "Partner");
     EXPECT_EQ(letter.at("DESCRIPTION"),
-              "3 months before Issue Proceedings on 07/08/2024.\\nNo dates are skipped.\\nPlan: Civil Litigation Timetable");
+              "3 months before Issue Proceedings on 07/08/2024.\\nCalendar period\\, then previous open day. No dates are "
+              "skipped.\\nPlan: Civil Litigation Timetable");
     EXPECT_EQ(letter.at("VALARM/TRIGGER"), "-P1DT15H");
 
     // Redating the matter moves the steps; re-importing must update them, so the UIDs stay.
