@@ -1653,6 +1653,8 @@ void TFMain::PrintSheet(int sheet) {
             mergeTable = &Doc().Table("taPlf");
         }
     }
+    // The sheets whose rows are dates also go to a calendar.
+    if (SheetHasCalendar(out->kind)) mask |= kCalendarDestinationBit;
     TOutRunParam params = PrepareOutputRun(mask, &Get<Grid>(out->grid), "RTF", nullptr, mergeTable,
                                            kPlanMergeFieldList, std::string(SheetCsvFields(out->kind)));
     params.onPrint = onPrintReport ? [this, sheet](int kind) { PrintReport(sheet, kind); } : std::function<void(int)>();
@@ -1665,6 +1667,9 @@ void TFMain::PrintSheet(int sheet) {
     const SheetKind kind = out->kind;
     actions.exportWeb = [this, kind](ToolRec& r, const TOutRunParam&) { ExportFile(r, kind, ToolFile::Web); };
     actions.exportSylk = [this, kind](ToolRec& r, const TOutRunParam&) { ExportFile(r, kind, ToolFile::Sylk); };
+    actions.exportIcs = [this, kind](ToolRec&, const TOutRunParam&, std::optional<int> reminderDays) {
+        ExportCalendar(kind, reminderDays);
+    };
     actions.copyToClipboard = [this, kind](const TOutRunParam&) {
         BusyCursor busy(ui_);
         const ClipboardContent c = GridClipboard(SheetExportGrid(*session_, kind));
@@ -1747,6 +1752,33 @@ void TFMain::ExportFile(ToolRec& record, SheetKind kind, ToolFile which) {
     if (record.Launch(web ? kLaunchWeb : kLaunchSylk) &&
         !LaunchExportedFile(ui_, *chosen, web ? ExportFileKind::WebPage : ExportFileKind::Sylk))
         ui_.Error("No application opened " + *chosen);
+}
+
+void TFMain::ExportCalendar(SheetKind kind, std::optional<int> reminderDays) {
+    FileDialogOptions dialog;
+    dialog.filter = "iCalendar Files (*.ics)|*.ics";
+    dialog.defaultExt = "ics";
+    const SheetInfo& info = SheetInfoOf(kind);
+    // Beside the document, named after it and the sheet.
+    const std::filesystem::path doc(Doc().FileName());
+    const std::string stem = doc.stem().string();
+    dialog.fileName = (stem.empty() ? std::string(info.name) : stem + " " + std::string(info.name)) + ".ics";
+    dialog.initialDir = doc.parent_path().string();
+    const std::optional<std::string> chosen = ui_.SaveFileDialog(dialog);
+    if (!chosen) return;
+    CalendarEvents events;
+    {
+        BusyCursor busy(ui_);
+        events = SheetCalendarEvents(*session_, kind);
+        CalendarOptions options;
+        options.reminderDays = reminderDays;
+        // A file that cannot be written says so, naming it; nothing half-written stays.
+        WriteCalendar(*chosen, events.events, options);
+    }
+    if (events.leftOut > 0)
+        ui_.Information(fmt::format("{} {} of the {} sheet had no date and {} left out of the calendar.", events.leftOut,
+                                    events.leftOut == 1 ? "row" : "rows", info.caption,
+                                    events.leftOut == 1 ? "was" : "were"));
 }
 
 std::string TFMain::StoredFileName(const std::string& fileName) const {

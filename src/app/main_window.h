@@ -153,6 +153,9 @@ public:
     void ExportCsv(ToolRec& record, const TOutRunParam& params);
     // The web page or SYLK export of the wizard's pages, for the sheet.
     void ExportFile(ToolRec& record, SheetKind kind, ToolFile which);
+    // The calendar export of the wizard's page (plan, chronology, repeat): the save dialog and
+    // the file; rows without a date are left out and the user is told how many.
+    void ExportCalendar(SheetKind kind, std::optional<int> reminderDays);
     // A chosen file name as the output record keeps it: contracted, at most 80 characters.
     std::string StoredFileName(const std::string& fileName) const;
     // The information window of a navigation entry (its rich hint).

@@ -1,6 +1,7 @@
 #include "app/sheet_grids.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "plans/plan_sheet.h"
 #include "sheets/birthdays_sheet.h"
@@ -65,6 +66,21 @@ ExportGrid SheetExportGrid(DocumentSession& s, SheetKind kind) {
     if (!doc.empty()) g.title += " - " + doc;
     g.links = kind == SheetKind::Chronology;
     return g;
+}
+
+bool SheetHasCalendar(SheetKind kind) {
+    return kind == SheetKind::Plan || kind == SheetKind::Chronology || kind == SheetKind::Repeat;
+}
+
+CalendarEvents SheetCalendarEvents(DocumentSession& s, SheetKind kind) {
+    const std::string& doc = s.Doc().FileName();
+    switch (kind) {
+    case SheetKind::Plan: return PlanCalendarEvents(s.Plan(), s.Context(), doc);
+    case SheetKind::Chronology: return ChronologyCalendarEvents(s.Chronology(), s.Context(), doc);
+    case SheetKind::Repeat: return RepeatCalendarEvents(s.Repeat(), s.Context(), doc);
+    default: break;
+    }
+    throw std::invalid_argument(std::string("only the ") + kCalendarSheetNames + " sheet can be exported as a calendar");
 }
 
 }  // namespace clx

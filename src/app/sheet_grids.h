@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/document_session.h"
+#include "output/calendar_export.h"
 #include "output/grid_export.h"
 #include "platform/controls.h"
 
@@ -24,5 +25,13 @@ std::vector<GridColumn> SheetGridColumns(DocumentSession& s, SheetKind kind);
 // The sheet's output grid over its shown table as it stands, titled with the sheet and the
 // document's file name; the Chronology keeps its addresses as links.
 ExportGrid SheetExportGrid(DocumentSession& s, SheetKind kind);
+
+// The sheets whose rows are dates in a diary: Plan, Chronology and Repeat.
+bool SheetHasCalendar(SheetKind kind);
+// Their names for messages: "plan, chronology or repeat".
+inline constexpr const char* kCalendarSheetNames = "plan, chronology or repeat";
+// The sheet's rows as calendar events, as they stand (the caller shows the result page first),
+// with UIDs tied to the document's file name. Throws std::invalid_argument for another sheet.
+CalendarEvents SheetCalendarEvents(DocumentSession& s, SheetKind kind);
 
 }  // namespace clx

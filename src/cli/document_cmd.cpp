@@ -596,7 +596,8 @@ const std::vector<Choice>& DelimiterChoices() {
 class ExportCommand : public Command {
 public:
     void Register(CLI::App& app) override {
-        sub = app.add_subcommand("export", "Write a sheet of a document as delimited text, a web page or SYLK");
+        sub = app.add_subcommand("export",
+                                 "Write a sheet of a document as delimited text, a web page, SYLK or a calendar");
         sub->add_option("DOC", file_, "Document")->required()->type_name("FILE");
         sub->add_option("--sheet", sheet_, "Sheet: " + SheetNames())->required()->type_name("S");
         auto* csv = sub->add_option("--csv", csv_, "Delimited text of the sheet's field list")->type_name("OUT");
@@ -604,9 +605,16 @@ public:
         auto* sylk = sub->add_option("--sylk", sylk_, "SYLK spreadsheet of the sheet's grid")->type_name("OUT");
         auto* tsv = sub->add_option("--tsv", tsv_, "The grid's rows as tab-separated text, as Copy to Clipboard gives them")
                         ->type_name("OUT");
-        csv->excludes(html)->excludes(sylk)->excludes(tsv);
-        html->excludes(sylk)->excludes(tsv);
-        sylk->excludes(tsv);
+        auto* ics = sub->add_option("--ics", ics_, "iCalendar file of the plan, chronology or repeat sheet")
+                        ->type_name("OUT");
+        csv->excludes(html)->excludes(sylk)->excludes(tsv)->excludes(ics);
+        html->excludes(sylk)->excludes(tsv)->excludes(ics);
+        sylk->excludes(tsv)->excludes(ics);
+        tsv->excludes(ics);
+        sub->add_option("--reminder-days", reminderDays_,
+                        fmt::format("With --ics: a reminder N days before each event at 09:00 (0 to {})", kMaxReminderDays))
+            ->type_name("N")
+            ->needs(ics);
         sub->add_option("--delimiter", delimiter_,
                         "Delimiter: comma (default), semicolon, tab, or locale (the list separator)")
             ->type_name("D");
@@ -615,8 +623,9 @@ public:
 
     int Execute(const Context& ctx, std::ostream& out, std::ostream& err) override {
         const SheetInfo& info = ReadSheet(sheet_);
-        if (csv_.empty() && html_.empty() && sylk_.empty() && tsv_.empty())
-            throw UsageError("export: one of --csv, --html, --sylk or --tsv is required");
+        if (csv_.empty() && html_.empty() && sylk_.empty() && tsv_.empty() && ics_.empty())
+            throw UsageError("export: one of --csv, --html, --sylk, --tsv or --ics is required");
+        if (!ics_.empty()) return ExportCalendar(ctx, info, out, err);
         if (csv_.empty()) return ExportGrid(ctx, info, out, err);
         const int choice = delimiter_.empty() ? static_cast<int>(CsvDelimiter::Comma)
                                               : ReadChoice(delimiter_, DelimiterChoices(), "delimiter", false);
@@ -663,7 +672,38 @@ private:
         return 0;
     }
 
-    std::string file_, sheet_, csv_, html_, sylk_, tsv_, delimiter_;
+    // The sheet's dates as an iCalendar file; rows without a date are counted, not written.
+    int ExportCalendar(const Context& ctx, const SheetInfo& info, std::ostream& out, std::ostream& err) {
+        if (!SheetHasCalendar(info.kind))
+            throw UsageError(fmt::format("--ics: the {} sheet has no calendar; only the {} sheet can be exported as one",
+                                         info.name, kCalendarSheetNames));
+        CalendarOptions options;
+        if (reminderDays_) {
+            if (*reminderDays_ < 0 || *reminderDays_ > kMaxReminderDays)
+                throw UsageError(fmt::format("--reminder-days: {} is not a number of days from 0 to {}", *reminderDays_,
+                                             kMaxReminderDays));
+            options.reminderDays = *reminderDays_;
+        }
+        DocumentSession s(ctx.Cfg());
+        OpenDocument(s, file_, false, "export", err);
+        s.ShowResultPage(info.kind);
+        const CalendarEvents events = SheetCalendarEvents(s, info.kind);
+        try {
+            WriteCalendar(ics_, events.events, options);
+        } catch (const std::runtime_error& e) {   // FileError naming the file, or a value libical refused
+            throw Failure(OneLine(e.what()));
+        }
+        WriteNotes(s, "export", err);
+        std::string left;
+        if (events.leftOut > 0)
+            left = fmt::format(" ({} without a date left out)", Plural(events.leftOut, "row", "rows"));
+        out << fmt::format("Wrote {} of the {} sheet to {}{}\n",
+                           Plural(static_cast<int>(events.events.size()), "event", "events"), info.caption, ics_, left);
+        return 0;
+    }
+
+    std::string file_, sheet_, csv_, html_, sylk_, tsv_, ics_, delimiter_;
+    std::optional<int> reminderDays_;
     bool names_ = false;
 };
 

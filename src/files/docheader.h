@@ -295,6 +295,7 @@ inline constexpr int kToolRecCount = 15;
 // Output destinations and CSV delimiters as their list indexes.
 enum class OutputDestination : uint8_t {
     Printer = 0, Csv = 1, MergeText = 2, WebPage = 3, Sylk = 4, Clipboard = 5,
+    Calendar = 7,   // 6 is not a destination: its mask bit asks for the wizard's intro page
 };
 enum class CsvDelimiter : uint8_t { ControlPanel = 0, Comma = 1, Semicolon = 2, Tab = 3 };
 

@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::array<const char*, kOutputWizardPages> kPageNames{
     "exOutIntro", "exOutDestination", "exOutStandard", "exOutCSV", "exOutRtfFields",
-    "exOutRtfTemplate", "exOutRtfMerged", "exOutSylk", "exOutWeb"};
+    "exOutRtfTemplate", "exOutRtfMerged", "exOutSylk", "exOutWeb", "exOutIcs"};
 
 std::vector<std::string> SplitList(std::string_view list) {
     std::vector<std::string> out;
@@ -113,6 +113,26 @@ TFwizOut::TFwizOut(TOutRunParam params, const ToolRec& record, std::string guide
         if (actions_.exportWeb) actions_.exportWeb(record_, params_);
     });
 
+    ComboBox& reminder = Add<ComboBox>("edReminder");
+    reminder.SetCaption("Reminder");
+    {
+        std::vector<ComboItem> items;
+        for (int days : kReminderChoices) {
+            std::string text = days == kNoReminder ? "No reminder"
+                               : days == 0         ? "At 9:00 on the day"
+                               : days == 1         ? "At 9:00 the day before"
+                                                   : "At 9:00, " + std::to_string(days) + " days before";
+            items.push_back({std::move(text), days});
+        }
+        reminder.SetItems(std::move(items));
+        reminder.SetItemIndex(0);
+    }
+    page(reminder, "exOutIcs");
+    button("sbCreateIcs", "Create", "exOutIcs", [this] {
+        ControlsToRecord();
+        if (actions_.exportIcs) actions_.exportIcs(record_, params_, ReminderDays());
+    });
+
     Action& fieldsAction = Add<Action>("acInsertFld");
     fieldsAction.SetCaption("Fields...");
     fieldsAction.SetEnabled(false);
@@ -189,6 +209,12 @@ int TFwizOut::Destination() const {
     return Get<ComboBox>("edDestination").Value().value_or(0);
 }
 
+std::optional<int> TFwizOut::ReminderDays() const {
+    const int days = Get<ComboBox>("edReminder").Value().value_or(kNoReminder);
+    if (days == kNoReminder) return std::nullopt;
+    return days;
+}
+
 PassOverSet TFwizOut::PassOver() const {
     const int d = Destination();
     PassOverSet s(16);
@@ -200,6 +226,7 @@ PassOverSet TFwizOut::PassOver() const {
     if (d != 2) s.Add(owRtfMerged);
     if (d != 4) s.Add(owSylk);
     if (d != 3) s.Add(owWeb);
+    if (d != kCalendarDestination) s.Add(owIcs);
     return s;
 }
 
@@ -237,7 +264,8 @@ void TFwizOut::Activate() {
     std::vector<ComboItem> items;
     const std::vector<std::string> texts = SplitList(kOutputDestinations);
     for (int i = 0; i < static_cast<int>(texts.size()); ++i)
-        if (params_.destinationMask & (1u << i)) items.push_back({texts[static_cast<size_t>(i)], i});
+        if ((params_.destinationMask & (1u << i)) && !texts[static_cast<size_t>(i)].empty())
+            items.push_back({texts[static_cast<size_t>(i)], i});
     ComboBox& dest = Get<ComboBox>("edDestination");
     dest.SetItems(std::move(items));
     dest.SetItemIndex(dest.Items().empty() ? -1 : 0);

@@ -1,10 +1,11 @@
 #pragma once
 // TFwizOut, the output wizard: where a sheet's result goes (printed report, CSV, merged text,
-// web page, SYLK, clipboard) and the page that carries the choice out. It works on its own copy
+// web page, SYLK, clipboard, calendar) and the page that carries the choice out. It works on its own copy
 // of the sheet's output record, which reaches the document only when the user accepts.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,18 +21,30 @@ namespace clx {
 // Pages of nbExpert in order.
 enum OutputWizardPage : int {
     owIntro = 0, owDestination, owStandard, owCsv, owRtfFields, owRtfTemplate, owRtfMerged, owSylk,
-    owWeb, kOutputWizardPages
+    owWeb, owIcs, kOutputWizardPages
 };
 
 inline constexpr uint16_t kOutputIntroBit = 1u << 6;
+// The calendar is destination 7, one past the intro page's bit: giving it index 6 would offer
+// it to every sheet whose mask asks for the intro page (the default mask 65 among them). Index 6
+// stays an empty slot of the list below and is never offered. Old documents never stored 7 and
+// old masks never set bit 7, so they offer and choose exactly what they did; a record holding 7
+// opened where the calendar is not offered falls back to the first destination.
+inline constexpr int kCalendarDestination = static_cast<int>(OutputDestination::Calendar);
+inline constexpr uint16_t kCalendarDestinationBit = 1u << kCalendarDestination;
+static_assert(kCalendarDestinationBit != kOutputIntroBit);
 inline constexpr const char* kOutputWizardCaption = "Print Report or Export Data";
 inline constexpr const char* kOutputDestinations =
     "Default Printer Report;Export as CSV File;Merge Custom Text Report;Export as Web Page;"
-    "Export in SYLK Spreadsheet format;Copy to Clipboard";
+    "Export in SYLK Spreadsheet format;Copy to Clipboard;;Export as Calendar (ICS)";
+// The calendar page's reminder list: none, then days before the event (reminder at 09:00).
+inline constexpr int kNoReminder = -1;
+inline constexpr int kReminderChoices[] = {kNoReminder, 0, 1, 2, 3, 5, 7, 14};
 
 // The run parameters a sheet's print command fills before it opens the wizard.
 struct TOutRunParam {
     uint16_t destinationMask = 65;                       // bit i offers destination i; bit 6 the intro page
+                                                         // (and offers nothing), bit 7 the calendar
     std::function<void(int kind)> onPrint;               // 1 prints, 0 previews
     std::function<void()> onPreview;                     // only its presence counts
     std::function<void(ToolRec&)> onExport;              // replaces the wizard's own CSV writing
@@ -55,6 +68,8 @@ struct OutputActions {
     std::function<void(ToolRec&, const TOutRunParam&)> exportCsv;
     std::function<void(ToolRec&, const TOutRunParam&)> exportWeb;
     std::function<void(ToolRec&, const TOutRunParam&)> exportSylk;
+    // The sheet's dates as a calendar file, with a reminder that many days before (none unset).
+    std::function<void(ToolRec&, const TOutRunParam&, std::optional<int> reminderDays)> exportIcs;
     std::function<void(const TOutRunParam&)> copyToClipboard;
     std::function<RichText(ToolRec&, const TOutRunParam&)> mergeText;   // DoMerge
     std::function<void(const RichText&)> printMerged;
@@ -81,6 +96,8 @@ public:
     void Activate();
     void Step(StepDirection direction);
     int Destination() const;
+    // The calendar page's reminder choice: days before, or none.
+    std::optional<int> ReminderDays() const;
     // The passed-over pages for the current choices.
     PassOverSet PassOver() const;
     void ControlsToRecord();

@@ -37,7 +37,7 @@ std::set<int> ExpectedGuideNumbers() {
     for (int p = 0; p <= 1; ++p) n.insert(20000 + 10 * p);                              // places editor
     for (int p = 0; p <= 12; ++p) if (p != 7 && p != 8) n.insert(40000 + 10 * (p + 1)); // master plan designer
     for (int t = 0; t <= 3; ++t) n.insert(50000 + 10 * (t + 1));                         // general options, visible tabs
-    for (int p = 0; p <= 8; ++p) if (p != 5) n.insert(70000 + 10 * (p + 1));            // output wizard
+    for (int p = 0; p <= 9; ++p) if (p != 5) n.insert(70000 + 10 * (p + 1));            // output wizard
     for (int p = 0; p <= 6; ++p) if (p != 4) n.insert(120000 + 10 * (p + 1));           // skip-dates editor
     return n;
 }

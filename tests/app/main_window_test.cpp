@@ -322,6 +322,49 @@ TEST_F(MainWindowTest, PrintOpensTheOutputWizardAndItsCsvExportWrites) {
 }
 
 
+// The plan's wizard also writes a calendar, with the reminder chosen on its page; the Interval
+// sheet's wizard has no calendar to offer.
+TEST_F(MainWindowTest, WizardWritesThePlanAsACalendar) {
+    Open(std::string(CLX_BUILD_ROOT) + "/Bin/Rsc/Eng/demo.cxz");
+    w->ShowSheet(shPlan);
+    w->SheetNotebook(shPlan)->SetPageName("Steps");
+    const std::string ics = (dir / "plan.ics").string();
+    ui.QueueSaveResult(ics);
+    ui.onShowModal = [](ModalForm& f) {
+        auto& wiz = dynamic_cast<TFwizOut&>(f);
+        ComboBox& d = wiz.Get<ComboBox>("edDestination");
+        EXPECT_TRUE(d.SetValue(kCalendarDestination));
+        wiz.Get<Button>("sbNext").Click();
+        EXPECT_TRUE(wiz.Get<ComboBox>("edReminder").SetValue(1));
+        wiz.Get<Button>("sbCreateIcs").Click();
+        wiz.Get<Action>("acExit").Execute();
+        return true;
+    };
+    w->Get<Action>("acRunPlnOut").Execute();
+    EXPECT_TRUE(ui.Texts(UiCallKind::Error).empty()) << ui.Texts(UiCallKind::Error).front();
+    std::ifstream in(ics, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t events = 0;
+    for (size_t at = text.find("BEGIN:VEVENT"); at != std::string::npos; at = text.find("BEGIN:VEVENT", at + 1)) ++events;
+    EXPECT_EQ(events, 16u);
+    EXPECT_NE(text.find("SUMMARY:Send letter of claim under the pre-action protocol\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("TRIGGER:-PT15H\r\n"), std::string::npos);
+
+    w->ShowSheet(shInterval);
+    w->SheetNotebook(shInterval)->SetPageName("CalcMain");
+    std::vector<int> offered;
+    ui.onShowModal = [&](ModalForm& f) {
+        auto& wiz = dynamic_cast<TFwizOut&>(f);
+        for (const ComboItem& i : wiz.Get<ComboBox>("edDestination").Items()) offered.push_back(i.value);
+        wiz.Get<Action>("acExit").Execute();
+        return true;
+    };
+    w->Get<Action>("acRunIvlOut").Execute();
+    EXPECT_FALSE(offered.empty());
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), kCalendarDestination), 0);
+}
+
+
 // The Repeat sheet's pages feed Insert Series: three monthly repayments with a running balance.
 TEST_F(MainWindowTest, RepeatPagesInsertASeries) {
     w->ShowSheet(shRepeat);

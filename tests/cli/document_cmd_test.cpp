@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -36,6 +38,34 @@ std::string ReadText(const fs::path& p) {
 }
 
 const std::string kDemo = std::string(CLX_BUILD_ROOT) + "/Bin/Rsc/Eng/demo.cxz";
+
+// The events of a calendar file: each event's content lines (folds undone) by property name
+// with its parameters ("DTSTART;VALUE=DATE"); the reminder's lines are prefixed "VALARM/".
+using IcsEvent = std::map<std::string, std::string>;
+std::vector<IcsEvent> IcsEvents(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == ' ' && !lines.empty()) lines.back() += line.substr(1);
+        else lines.push_back(line);
+    }
+    std::vector<IcsEvent> events;
+    std::string prefix;
+    for (const std::string& line : lines) {
+        if (line == "BEGIN:VEVENT") events.emplace_back();
+        else if (line == "BEGIN:VALARM") prefix = "VALARM/";
+        else if (line == "END:VALARM") prefix.clear();
+        else if (!events.empty() && line != "END:VEVENT" && line.find(':') != std::string::npos)
+            events.back()[prefix + line.substr(0, line.find(':'))] = line.substr(line.find(':') + 1);
+    }
+    return events;
+}
+std::set<std::string> Uids(const std::vector<IcsEvent>& events) {
+    std::set<std::string> u;
+    for (const IcsEvent& e : events) u.insert(e.at("UID"));
+    return u;
+}
 
 class DocumentCommands : public ::testing::Test {
 protected:
@@ -266,6 +296,85 @@ TEST_F(DocumentCommands, ExportWritesTheSheetsFieldList) {
     EXPECT_EQ(unwritable.ErrLines(), 1);
 }
 
+TEST_F(DocumentCommands, ExportWritesTheChronologyAndRepeatSeriesAsACalendar) {
+    ASSERT_EQ(Clx({"set", doc, "cbUseTime=1"}).code, 0);
+    for (const std::vector<std::string>& row : std::vector<std::vector<std::string>>{
+             {"Date=2024-03-01", "Time=14:30", "Name=Hearing; court 3, Müller \\ Søn"},
+             {"Date=2023-05-01", "Approx=1", "Name=Contract signed"},
+             {"Date=2023-06-01", "DateTo=2023-06-03", "Name=Site visit"},
+             {"Date=", "Name=Undated note"},
+         }) {
+        std::vector<std::string> args{"insert", doc, "--sheet", "chronology"};
+        args.insert(args.end(), row.begin(), row.end());
+        ASSERT_EQ(Clx(args).code, 0);
+    }
+    const fs::path ics = dir / "chronology.ics";
+    const Outcome o = Clx({"export", doc, "--sheet", "chronology", "--ics", ics.string()});
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, "Wrote 3 events of the Chronology sheet to " + ics.string() + " (1 row without a date left out)\n");
+    const std::vector<IcsEvent> first = IcsEvents(ReadText(ics));
+    ASSERT_EQ(first.size(), 3u);
+    // In date order: an approximate all-day event, a three-day one, and a timed one in floating time.
+    EXPECT_EQ(first[0].at("DTSTART;VALUE=DATE"), "20230501");
+    EXPECT_EQ(first[0].at("DTEND;VALUE=DATE"), "20230502");
+    EXPECT_EQ(first[0].at("DESCRIPTION"), "Approximate date: 05/01/2023.");
+    EXPECT_EQ(first[1].at("DTEND;VALUE=DATE"), "20230604");
+    EXPECT_EQ(first[2].at("DTSTART"), "20240301T143000");
+    EXPECT_EQ(first[2].count("DTEND"), 0u);
+    EXPECT_EQ(first[2].at("SUMMARY"), "Hearing\\; court 3\\, Müller \\\\ Søn");
+
+    // Another event later: the events already exported keep their UIDs.
+    ASSERT_EQ(Clx({"insert", doc, "--sheet", "chronology", "Date=2023-01-01", "Name=Earlier"}).code, 0);
+    ASSERT_EQ(Clx({"export", doc, "--sheet", "chronology", "--ics", ics.string()}).code, 0);
+    const std::set<std::string> before = Uids(first), after = Uids(IcsEvents(ReadText(ics)));
+    EXPECT_EQ(after.size(), 4u);
+    EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()));
+
+    ASSERT_EQ(Clx({"set", doc, "rgRcrStyle=1", "lmClipLo=2024-01-15", "lmFreq=3", "lmUnits=1", "edNumRep=2",
+                   "edRcrAmount=-1234.5", "edRcrSeriesTitle=Repayment %n"})
+                  .code,
+              0);
+    ASSERT_EQ(Clx({"series-insert", doc}).code, 0);
+    const fs::path rcr = dir / "repeat.ics";
+    ASSERT_EQ(Clx({"export", doc, "--sheet", "repeat", "--ics", rcr.string(), "--reminder-days", "3"}).code, 0);
+    const std::vector<IcsEvent> repeat = IcsEvents(ReadText(rcr));
+    ASSERT_EQ(repeat.size(), 2u);
+    EXPECT_EQ(repeat[1].at("DTSTART;VALUE=DATE"), "20240215");
+    EXPECT_EQ(repeat[1].at("SUMMARY"), "Repayment 2: ($1\\,234.50)\\, balance ($2\\,469.00)");
+    EXPECT_EQ(repeat[1].at("VALARM/TRIGGER"), "-P2DT15H");
+    EXPECT_EQ(repeat[1].at("VALARM/ACTION"), "DISPLAY");
+}
+
+TEST_F(DocumentCommands, CalendarExportRefusesOtherSheetsAndBadReminders) {
+    // A sheet without rows still gives a calendar.
+    const fs::path ics = dir / "plan.ics";
+    const Outcome empty = Clx({"export", doc, "--sheet", "plan", "--ics", ics.string()});
+    ASSERT_EQ(empty.code, 0) << empty.err;
+    EXPECT_EQ(ReadText(ics), "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Chronolex//Chronolex Calendar Export//EN\r\n"
+                             "CALSCALE:GREGORIAN\r\nEND:VCALENDAR\r\n");
+
+    const Outcome other = Clx({"export", doc, "--sheet", "interval", "--ics", ics.string()});
+    EXPECT_EQ(other.code, 2);
+    EXPECT_NE(other.err.find("plan, chronology or repeat"), std::string::npos) << other.err;
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--ics", ics.string(), "--reminder-days", "-1"},
+             {"--ics", ics.string(), "--reminder-days", "366"},
+             {"--csv", ics.string(), "--reminder-days", "1"},
+             {"--ics", ics.string(), "--html", ics.string()},
+         }) {
+        std::vector<std::string> args{"export", doc, "--sheet", "plan"};
+        args.insert(args.end(), bad.begin(), bad.end());
+        const Outcome o = Clx(args);
+        EXPECT_EQ(o.code, 2) << bad[2] << " " << bad[3];
+        EXPECT_EQ(o.ErrLines(), 1) << o.err;
+    }
+    const fs::path missing = dir / "no folder" / "x.ics";
+    const Outcome unwritable = Clx({"export", doc, "--sheet", "plan", "--ics", missing.string()});
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_NE(unwritable.err.find(missing.string()), std::string::npos) << unwritable.err;
+    EXPECT_FALSE(fs::exists(missing.parent_path()));
+}
+
 TEST_F(DocumentCommands, RecalcAndDocumentsThatCannotBeRead) {
     EXPECT_EQ(Clx({"recalc", doc}).code, 0);
     EXPECT_TRUE(fs::exists(dir / "matter.~dz"));
@@ -445,6 +554,37 @@ TEST_F(Demo, PlanIsTheSampleTimetableDatedForTheMatter) {
     const Outcome text = Clx({"show", kDemo, "--sheet", "plan"});
     ASSERT_EQ(text.code, 0) << text.err;
     EXPECT_EQ(text.out.rfind("Plan sheet: Civil Litigation Timetable (<DAT>Sample master plans.cpz)\n", 0), 0u) << text.out;
+}
+
+TEST_F(Demo, ThePlansCalendarKeepsItsUidsWhenTheMatterIsRedated) {
+    const fs::path dir = fs::temp_directory_path() / ("clx_demo_ics_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path doc = dir / "demo.cxz", ics = dir / "plan.ics";
+    fs::copy_file(kDemo, doc);
+    ASSERT_EQ(Clx({"export", doc.string(), "--sheet", "plan", "--ics", ics.string(), "--reminder-days", "2"}).code, 0);
+    const std::vector<IcsEvent> before = IcsEvents(ReadText(ics));
+    ASSERT_EQ(before.size(), 16u);
+    const IcsEvent& letter = before.front();
+    EXPECT_EQ(letter.at("SUMMARY"), "Send letter of claim under the pre-action protocol");
+    EXPECT_EQ(letter.at("DTSTART;VALUE=DATE"), "20240408");
+    EXPECT_EQ(letter.at("DTEND;VALUE=DATE"), "20240409");
+    EXPECT_EQ(letter.at("CATEGORIES"), "Partner");
+    EXPECT_EQ(letter.at("DESCRIPTION"),
+              "3 months before Issue Proceedings on 07/08/2024.\\nCalendar period\\, then previous open day. No dates are "
+              "skipped.\\nPlan: Civil Litigation Timetable");
+    EXPECT_EQ(letter.at("VALARM/TRIGGER"), "-P1DT15H");
+
+    // Redating the matter moves the steps; re-importing must update them, so the UIDs stay.
+    ASSERT_EQ(Clx({"plan", "key", doc.string(), "Issue Proceedings=2024-09-02"}).code, 0);
+    ASSERT_EQ(Clx({"export", doc.string(), "--sheet", "plan", "--ics", ics.string()}).code, 0);
+    const std::vector<IcsEvent> after = IcsEvents(ReadText(ics));
+    EXPECT_EQ(Uids(after), Uids(before));
+    EXPECT_EQ(Uids(before).size(), before.size()) << "every step has its own UID";
+    const auto moved = std::find_if(after.begin(), after.end(), [&](const IcsEvent& e) { return e.at("UID") == letter.at("UID"); });
+    ASSERT_NE(moved, after.end());
+    EXPECT_EQ(moved->at("DTSTART;VALUE=DATE"), "20240602");
+    fs::remove_all(dir);
 }
 
 TEST_F(Demo, SummaryAndExportOfEverySheet) {

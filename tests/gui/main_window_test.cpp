@@ -270,8 +270,62 @@ TEST_F(MainWindowGui, PrintOpensTheOutputWizard) {
     });
     m.Get<Action>("acRunRcrOut").Execute();
     EXPECT_EQ(title, "Print Report or Export Data");
-    EXPECT_EQ(destinations, 5) << "the printed report, CSV, web page, SYLK and the clipboard";
+    EXPECT_EQ(destinations, 6) << "the printed report, CSV, web page, SYLK, the clipboard and the calendar";
     EXPECT_EQ(m.Doc().tools[soRepeat], before);
+}
+
+
+// The wizard's calendar destination on the Chronology sheet: its page with the reminder list,
+// then Create asks for the file and writes the events.
+TEST_F(MainWindowGui, TheOutputWizardWritesACalendar) {
+    Start(Demo().toStdString());
+    TFMain& m = w->Model();
+    ShowPage(shChronology, "ChrGrid");
+    const QString ics = QString::fromStdString((dir / "events.ics").string());
+    QString page;
+    bool reminderShown = false;
+    QTimer::singleShot(50, [&] {
+        QWidget* wizard = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "TFwizOut" && top->isVisible()) wizard = top;
+        ASSERT_NE(wizard, nullptr);
+        auto* combo = wizard->findChild<QComboBox*>("edDestination");
+        const int calendar = combo->findText("Export as Calendar (ICS)");
+        ASSERT_GE(calendar, 0);
+        combo->setCurrentIndex(calendar);
+        emit combo->activated(calendar);   // as a person's choice
+        QTest::mouseClick(wizard->findChild<QPushButton*>("sbNext"), Qt::LeftButton);
+        QApplication::processEvents();
+        if (auto* nb = wizard->findChild<QStackedWidget*>("nbExpert")) page = nb->currentWidget()->objectName();
+        auto* reminder = wizard->findChild<QComboBox*>("edReminder");
+        ASSERT_NE(reminder, nullptr);
+        reminderShown = reminder->isVisible();
+        const int dayBefore = reminder->findText("At 9:00 the day before");
+        reminder->setCurrentIndex(dayBefore);
+        emit reminder->activated(dayBefore);
+        // The save dialog: the file typed as a person would.
+        std::function<void(int)> answer = [&](int tries) {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || d->objectName() != "saveFileDialog") {
+                if (tries > 0) QTimer::singleShot(20, [&, tries] { answer(tries - 1); });
+                return;
+            }
+            d->findChild<QLineEdit*>("fileNameEdit")->setText(ics);
+            d->accept();
+        };
+        QTimer::singleShot(20, [&] { answer(100); });
+        QTest::mouseClick(wizard->findChild<QPushButton*>("sbCreateIcs"), Qt::LeftButton);
+        wizard->findChild<QAction*>("acExit")->trigger();
+    });
+    m.Get<Action>("acRunChrOut").Execute();
+    EXPECT_EQ(page, "exOutIcs");
+    EXPECT_TRUE(reminderShown);
+    std::ifstream in(ics.toStdString(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("DTSTART:20240603T001500\r\n"), std::string::npos) << text;
+    // 09:00 the day before an event at 00:15 is 15 hours 15 minutes before it.
+    EXPECT_NE(text.find("TRIGGER:-PT15H15M\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(messages.empty());
 }
 
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/fake_ui.h"
 
 namespace clx {
@@ -132,6 +134,42 @@ TEST_F(OutputWizardTest, TheDocumentsRecordChangesOnlyOnAccept) {
     EXPECT_TRUE(RunOutputWizard(p, record, ui, "", actions));
     EXPECT_EQ(record.FileName(ToolFile::Csv), "<TMP>chosen.csv");
     EXPECT_EQ(record.Destination(), 1);
+}
+
+TEST_F(OutputWizardTest, TheCalendarIsOfferedPastTheIntroBitAndCarriesItsReminder) {
+    std::vector<std::optional<int>> exported;
+    OutputActions actions;
+    actions.exportIcs = [&](ToolRec&, const TOutRunParam&, std::optional<int> days) { exported.push_back(days); };
+    // Bit 6 asks for the intro page and never offers a destination; the calendar is bit 7.
+    auto all = Open(0xFF, actions);
+    const std::vector<std::string> texts = DestinationTexts(*all);
+    ASSERT_EQ(texts.size(), 7u);
+    EXPECT_EQ(texts.back(), "Export as Calendar (ICS)");
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), ""), 0);
+    EXPECT_EQ(Page(*all), "exOutIntro");
+    for (uint16_t old : {uint16_t{27}, uint16_t{65}, uint16_t{27 | 32}}) {
+        const std::vector<std::string> offered = DestinationTexts(*Open(old));
+        EXPECT_EQ(std::count(offered.begin(), offered.end(), "Export as Calendar (ICS)"), 0) << old;
+    }
+
+    auto w = Open(27 | kCalendarDestinationBit, actions);
+    Choose(*w, kCalendarDestination);
+    Next(*w).Click();
+    EXPECT_EQ(Page(*w), "exOutIcs");
+    EXPECT_EQ(Next(*w).Caption(), "Return");
+    w->Get<Button>("sbCreateIcs").Click();
+    ComboBox& reminder = w->Get<ComboBox>("edReminder");
+    ASSERT_TRUE(reminder.SetValue(2));
+    EXPECT_EQ(reminder.Items()[static_cast<size_t>(reminder.ItemIndex())].text, "At 9:00, 2 days before");
+    w->Get<Button>("sbCreateIcs").Click();
+    EXPECT_EQ(exported, (std::vector<std::optional<int>>{std::nullopt, 2}));
+    w->Accept();
+    EXPECT_EQ(w->Record().Destination(), kCalendarDestination);
+
+    // That record on a sheet without the calendar falls back to the first destination.
+    record = w->Record();
+    auto other = Open(27);
+    EXPECT_EQ(other->Destination(), 0);
 }
 
 TEST_F(OutputWizardTest, AFailingExportIsShownAndTheWizardStays) {
