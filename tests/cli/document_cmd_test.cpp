@@ -571,8 +571,8 @@ TEST_F(Demo, ThePlansCalendarKeepsItsUidsWhenTheMatterIsRedated) {
     EXPECT_EQ(letter.at("DTEND;VALUE=DATE"), "20240409");
     EXPECT_EQ(letter.at("CATEGORIES"), "Partner");
     EXPECT_EQ(letter.at("DESCRIPTION"),
-              "3 months before Issue Proceedings on 07/08/2024.\\nCalendar period\\, then previous open day. No dates are "
-              "skipped.\\nPlan: Civil Litigation Timetable");
+              "3 months before Issue Proceedings on 07/08/2024.\\nCalendar period\\, then previous open day. Skip-date "
+              "file: England and Wales.skx.\\nPlan: Civil Litigation Timetable");
     EXPECT_EQ(letter.at("VALARM/TRIGGER"), "-P1DT15H");
 
     // Redating the matter moves the steps; re-importing must update them, so the UIDs stay.
@@ -583,7 +583,8 @@ TEST_F(Demo, ThePlansCalendarKeepsItsUidsWhenTheMatterIsRedated) {
     EXPECT_EQ(Uids(before).size(), before.size()) << "every step has its own UID";
     const auto moved = std::find_if(after.begin(), after.end(), [&](const IcsEvent& e) { return e.at("UID") == letter.at("UID"); });
     ASSERT_NE(moved, after.end());
-    EXPECT_EQ(moved->at("DTSTART;VALUE=DATE"), "20240602");
+    // 3 months before Monday 2 September 2024 is Sunday 2 June: the previous open day is Friday.
+    EXPECT_EQ(moved->at("DTSTART;VALUE=DATE"), "20240531");
     fs::remove_all(dir);
 }
 
