@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/interval.h"
+#include "engine/periodrule.h"
 #include "output/tokens.h"
 #include "platform/format.h"
 #include "platform/memtable.h"
@@ -215,7 +216,18 @@ void TrpMth::Define(TRpb& rpb) {
 void TrpMth::Body(TRpb& rpb) {
     const FieldMap f{table_};
     const int dFrom = f("DFrom"), days = f("Days"), months = f("Months"), years = f("Years"), dTo = f("DTo"),
-              description = f("Description");
+              description = f("Description"), rule = f("Rule"), explanation = f("Explanation");
+    // A row that rolls a closed last day says how, so the printed date can be checked; rows
+    // counting only open days print as they always did.
+    auto describe = [&](int row) {
+        std::string text = Str(At(table_, row, description));
+        const Value& r = At(table_, row, rule);
+        const auto* v = std::get_if<int64_t>(&r);
+        if (!v || !IsCalendarPeriodRule(static_cast<PeriodRule>(*v)) || *v >= kPeriodRuleCount) return text;
+        const std::string how = Str(At(table_, row, explanation));
+        if (how.empty()) return text;
+        return Blank(text) ? how : text + "\n" + how;
+    };
     PrintTable(rpb, Selection(), table_.RecordCount(), [&](const TRpbColumn& c, int row, std::string& text) {
         switch (c.id) {
             case 0: text = DateText(Num(At(table_, row, dFrom))); break;
@@ -223,7 +235,7 @@ void TrpMth::Body(TRpb& rpb) {
             case 2: text = Whole(At(table_, row, months)); break;
             case 3: text = Whole(At(table_, row, years)); break;
             case 5: text = DateText(Num(At(table_, row, dTo))); break;
-            case 4: text = Str(At(table_, row, description)); break;
+            case 4: text = describe(row); break;
         }
     });
 }

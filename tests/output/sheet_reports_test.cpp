@@ -178,6 +178,21 @@ TEST(MathAndPlanReports, PrintTheirRows) {
     TrpMth(Settings(h), m).Print(c1);
     EXPECT_EQ(AllTexts(c1), (std::vector<std::string>{"Report", "Start", "Days", "Months", "Years", "End",
                                                       "Description", "01/01/2026", "10", "2", "1", "11/03/2027", "x"}));
+    // A row that rolls a closed last day prints how; one counting open days prints as before.
+    MemTable r;
+    Fields(r, {{"DFrom", FieldType::DateTime}, {"Days", FieldType::Integer}, {"DTo", FieldType::DateTime},
+               {"Description", FieldType::String}, {"Rule", FieldType::Integer}, {"Explanation", FieldType::String}});
+    r.AppendRaw({EncodeDate(2026, 4, 4), int64_t{14}, EncodeDate(2026, 4, 20), std::string("Serve"), int64_t{1},
+                 std::string("Saturday 18 April 2026 is a weekend day, moved to Monday 20 April 2026.")});
+    r.AppendRaw({EncodeDate(2026, 4, 4), int64_t{14}, EncodeDate(2026, 4, 23), std::string("Answer"), int64_t{0},
+                 std::string("The calendar period ends on ...")});
+    FixedMetricCanvas c3;
+    TrpMth(Settings(h), r).Print(c3);
+    const auto rows = AllTexts(c3);
+    EXPECT_TRUE(Has(rows, "Saturday 18 April 2026 is a weekend day,")) << ::testing::PrintToString(rows);   // wrapped
+    EXPECT_TRUE(Has(rows, "Answer"));
+    EXPECT_FALSE(Has(rows, "The calendar period ends on ..."));
+
     MemTable p;
     Fields(p, {{"Step", FieldType::String}, {"Who", FieldType::String}, {"Date", FieldType::DateTime}});
     for (int i = 0; i < 3; ++i) p.AppendRaw({std::string("Step ") + std::to_string(i), std::string("Us"), EncodeDate(2026, 1, 1 + i)});
