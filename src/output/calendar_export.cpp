@@ -235,12 +235,33 @@ void WriteCalendar(const std::filesystem::path& fileName, const std::vector<Cale
 
 // ---- the sheets ----------------------------------------------------------------------------
 
+namespace {
+
+// One event per row with a date (rows without one are counted), UIDs made unique at the end.
+template <class MakeEvent>
+CalendarEvents DatedRowEvents(MemTable& table, MakeEvent make) {
+    if (table.State() != TableState::Browse) table.Post();
+    CalendarEvents out;
+    for (int r = 0; r < table.RecordCount(); ++r) {
+        const RowReader row(table, r);
+        const std::optional<TDateTime> date = row.Date("Date");
+        if (!date) {
+            ++out.leftOut;
+            continue;
+        }
+        out.events.push_back(make(row, r, *date));
+    }
+    MakeUidsUnique(out.events);
+    return out;
+}
+
+}  // namespace
+
 CalendarEvents PlanCalendarEvents(PlanSheet& plan, const SheetContext& ctx, std::string_view documentFileName) {
     TPln& engine = plan.Engine();
     MemTable& steps = engine.PlanSteps();
     MemTable& keyDates = engine.PlanKeyDates();
     MemTable& masterSteps = engine.MasterSteps();
-    if (steps.State() != TableState::Browse) steps.Post();
 
     const int64_t planNumber = ctx.header ? ctx.header->Get(hdr::PlanUkey) : 0;
     const std::string base = CalendarUidBase(documentFileName) + fmt::format("-plan{}", planNumber);
@@ -260,16 +281,9 @@ CalendarEvents PlanCalendarEvents(PlanSheet& plan, const SheetContext& ctx, std:
     for (int r = 0; r < keyDates.RecordCount(); ++r)
         if (auto k = RowReader(keyDates, r).Integer("RelativeTo")) keyRow.emplace(*k, r);
 
-    CalendarEvents out;
-    for (int r = 0; r < steps.RecordCount(); ++r) {
-        const RowReader row(steps, r);
-        const std::optional<TDateTime> date = row.Date("Date");
-        if (!date) {
-            ++out.leftOut;
-            continue;
-        }
+    return DatedRowEvents(steps, [&](const RowReader& row, int, TDateTime date) {
         CalendarEvent e;
-        e.start = std::trunc(*date);
+        e.start = std::trunc(date);
         e.summary = Lines(row.Text("Step"));
         e.category = Trimmed(row.Text("Who"));
         const int64_t master = row.Integer("mUkey").value_or(0);
@@ -315,29 +329,21 @@ CalendarEvents PlanCalendarEvents(PlanSheet& plan, const SheetContext& ctx, std:
             e.uid = base + fmt::format("-own{:016x}", Fnv1a(row.Text("Step") + '\x1f' + row.Text("Who")));
             AddLine(e.description, "Step entered in the plan itself.");
         }
+        if (const std::string closed = Trimmed(row.Text("Closed")); !closed.empty())
+            AddLine(e.description, "Falls on a closed day: " + closed + ".");
         if (master != 0 && row.Flag("Lock")) AddLine(e.description, "The date is locked: recalculation keeps it.");
         if (!planName.empty()) AddLine(e.description, "Plan: " + planName);
-        out.events.push_back(std::move(e));
-    }
-    MakeUidsUnique(out.events);
-    return out;
+        return e;
+    });
 }
 
 CalendarEvents ChronologyCalendarEvents(ChronologySheet& chronology, const SheetContext&,
                                         std::string_view documentFileName) {
     MemTable& events = chronology.Events();
-    if (events.State() != TableState::Browse) events.Post();
     const bool useTime = chronology.Settings().useTime;
     const std::string base = CalendarUidBase(documentFileName) + "-chronology";
 
-    CalendarEvents out;
-    for (int r = 0; r < events.RecordCount(); ++r) {
-        const RowReader row(events, r);
-        const std::optional<TDateTime> date = row.Date("Date");
-        if (!date) {
-            ++out.leftOut;
-            continue;
-        }
+    return DatedRowEvents(events, [&](const RowReader& row, int r, TDateTime date) {
         CalendarEvent e;
         const std::string time = Trimmed(row.Text("Time"));
         const bool hasTime = time.find_first_of("0123456789") != std::string::npos;
@@ -346,7 +352,7 @@ CalendarEvents ChronologyCalendarEvents(ChronologySheet& chronology, const Sheet
             e.timed = true;
             e.start = *local;
         } else {
-            e.start = std::trunc(*date);
+            e.start = std::trunc(date);
             if (const auto to = row.Date("DateTo")) e.lastDay = std::trunc(*to);
         }
         e.summary = Lines(row.Text("Name"));
@@ -370,27 +376,17 @@ CalendarEvents ChronologyCalendarEvents(ChronologySheet& chronology, const Sheet
             if (const std::string to = Trimmed(row.Text("DateToString")); !to.empty()) AddLine(e.description, "Until " + to + ".");
         }
         AddLine(e.description, Lines(Trimmed(row.Text("Memo"))));
-        out.events.push_back(std::move(e));
-    }
-    MakeUidsUnique(out.events);
-    return out;
+        return e;
+    });
 }
 
 CalendarEvents RepeatCalendarEvents(RepeatSheet& repeat, const SheetContext& ctx, std::string_view documentFileName) {
     MemTable& table = repeat.Table();
-    if (table.State() != TableState::Browse) table.Post();
     const std::string base = CalendarUidBase(documentFileName) + "-repeat";
 
-    CalendarEvents out;
-    for (int r = 0; r < table.RecordCount(); ++r) {
-        const RowReader row(table, r);
-        const std::optional<TDateTime> date = row.Date("Date");
-        if (!date) {
-            ++out.leftOut;
-            continue;
-        }
+    return DatedRowEvents(table, [&](const RowReader& row, int, TDateTime date) {
         CalendarEvent e;
-        e.start = std::trunc(*date);
+        e.start = std::trunc(date);
         const int64_t series = row.Integer("Series").value_or(0);
         const std::optional<int64_t> number = row.Integer("No");
         e.uid = base + fmt::format("-s{}-n{}", series, number.value_or(0));
@@ -405,10 +401,8 @@ CalendarEvents RepeatCalendarEvents(RepeatSheet& repeat, const SheetContext& ctx
         e.summary = money.empty() ? summary : summary + ": " + money;
         AddLine(e.description, seriesLine + ".");
         AddLine(e.description, Lines(Trimmed(row.Text("Memo"))));
-        out.events.push_back(std::move(e));
-    }
-    MakeUidsUnique(out.events);
-    return out;
+        return e;
+    });
 }
 
 }  // namespace clx
