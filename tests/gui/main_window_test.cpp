@@ -303,6 +303,8 @@ TEST_F(MainWindowGui, TheOutputWizardWritesACalendar) {
         const int dayBefore = reminder->findText("At 9:00 the day before");
         reminder->setCurrentIndex(dayBefore);
         emit reminder->activated(dayBefore);
+        const QByteArray shots = qgetenv("CLX_SCREENSHOTS");
+        if (!shots.isEmpty()) wizard->grab().save(QString(shots) + "/22-OutputWizardCalendar.png");
         // The save dialog: the file typed as a person would.
         std::function<void(int)> answer = [&](int tries) {
             auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
