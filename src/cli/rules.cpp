@@ -62,8 +62,9 @@ CLI::Validator NameOf(const std::vector<Choice>& choices, std::string what) {
 void AddRuleOptions(CLI::App& command, RuleOptions& o) {
     const std::string group = "Skip rules";
     command.add_option("--skip-file", o.skipFile,
-                       "Skip the dates of this skip-date file; the other skip rules add to it")
-        ->allow_extra_args(false)->type_name("FILE.skx")->group(group);
+                       "Skip the dates of this skip-date file, or of the data folders' file of this name "
+                       "(clx skip list); the other skip rules add to it")
+        ->allow_extra_args(false)->type_name("FILE.skx|NAME")->group(group);
     command.add_option("--skip-weekdays", o.weekdays,
                        "Skip these weekdays (space or comma separated): " + ChoiceNames(WeekdayChoices()))
         ->delimiter(',')->allow_extra_args(true)->check(NameOf(WeekdayChoices(), "weekday"))
@@ -83,15 +84,31 @@ void AddRuleOptions(CLI::App& command, RuleOptions& o) {
     command.add_flag("--invert", o.invert, "Count only the days the rules name")->group(group);
 }
 
+std::vector<std::string> DataSkipFiles(const Context& ctx) { return FindSkipFiles(ctx.Cfg().DataFolders()); }
+
+std::string FindSkipFileByName(std::string_view name, const Context& ctx) {
+    if (name.empty() || name.find_first_of("/\\<>") != std::string_view::npos) return {};
+    for (const std::string& file : DataSkipFiles(ctx)) {
+        const std::filesystem::path p(file);
+        if (SameTextNoCase(p.stem().string(), name) || SameTextNoCase(p.filename().string(), name)) return file;
+    }
+    return {};
+}
+
 std::unique_ptr<SkipSet> ReadSkipFile(std::string_view fileName, const Context& ctx, std::string_view what) {
     if (fileName.empty()) throw UsageError(fmt::format("{}: no file name given", what));
     auto set = CreateSkipSet(std::make_shared<SkipFileRef>(), ctx.Cfg().DateEntryFormat());
-    const std::string path = ctx.Cfg().ExpandPathMacros(fileName);
+    std::string path = ctx.Cfg().ExpandPathMacros(fileName);
+    std::error_code ec;
+    // A bare name such as "England and Wales" finds the shipped file in the data folders.
+    if (!std::filesystem::exists(path, ec))
+        if (std::string found = FindSkipFileByName(fileName, ctx); !found.empty()) path = std::move(found);
     SkipReadReport report;
     if (!LoadSkipFile(path, set.get(), nullptr, &report)) {
-        std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec))
-            throw UsageError(fmt::format("{}: '{}' does not exist or is not a file", what, fileName));
+            throw UsageError(fmt::format("{}: '{}' does not exist or is not a file, nor the name of a skip-date file "
+                                         "in the data folders (clx skip list)",
+                                         what, fileName));
         throw UsageError(fmt::format("{}: '{}' cannot be read ({})", what, fileName, report.fileError));
     }
     // A calculation on half a rule set would give a plausible but wrong answer.

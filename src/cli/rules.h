@@ -53,9 +53,16 @@ struct SkipRules {
 // file that is missing or damaged.
 SkipRules ReadRules(const RuleOptions& options, const Context& ctx);
 
-// Reads a whole skip-date file (folder macros such as <DAT> allowed); raises UsageError,
-// starting with `what`, when it is missing, unreadable or damaged in any part.
+// Reads a whole skip-date file (folder macros such as <DAT> allowed, or the bare name of a file
+// in the data folders as `clx skip list` shows it); raises UsageError, starting with `what`,
+// when it is missing, unreadable or damaged in any part.
 std::unique_ptr<SkipSet> ReadSkipFile(std::string_view fileName, const Context& ctx, std::string_view what);
+
+// The skip-date files of the data folders and their subfolders, as the window's menus list them.
+std::vector<std::string> DataSkipFiles(const Context& ctx);
+// The file a bare name stands for: a data folder's file with that name, with or without ".skx"
+// (any case); empty when none or when the name has a folder in it.
+std::string FindSkipFileByName(std::string_view name, const Context& ctx);
 
 // An active skip set holding the rules (the file's, then the others added); null when no
 // rule was given.

@@ -1,4 +1,5 @@
-// clx skip show / new: the rules of a skip-date file, and a new file from rules given.
+// clx skip list / show / new: the skip-date files at hand, the rules of one, and a new file from
+// rules given.
 #include <filesystem>
 #include <fmt/format.h>
 
@@ -85,9 +86,13 @@ public:
     void Register(CLI::App& app) override {
         sub = app.add_subcommand("skip", "Show or write skip-date files (.skx)");
         sub->require_subcommand(1, 1);
+        list_ = sub->add_subcommand("list", "List the skip-date files of the data folders (the holiday files among them)");
+        list_->add_flag("--json", json_, "Print one JSON array");
         show_ = sub->add_subcommand("show", "List the rules of a skip-date file");
-        show_->add_option("FILE", showFile_, "The skip-date file (<DAT> and the other folder macros allowed)")
-            ->required()->type_name("FILE.skx");
+        show_->add_option("FILE", showFile_,
+                          "The skip-date file (<DAT> and the other folder macros allowed), or the name of one in "
+                          "the data folders")
+            ->required()->type_name("FILE.skx|NAME");
         show_->add_flag("--json", json_, "Print one JSON object");
         new_ = sub->add_subcommand("new", "Write a skip-date file holding the skip rules given");
         new_->add_option("FILE", newFile_, "The file to write (<DAT> and the other folder macros allowed)")
@@ -97,11 +102,31 @@ public:
     }
 
     int Execute(const Context& ctx, std::ostream& out, std::ostream&) override {
+        if (list_->parsed()) return List(ctx, out);
         if (show_->parsed()) return Show(ctx, out);
         return New(ctx);
     }
 
 private:
+    // Names as --skip-file takes them, with the folder each is in.
+    int List(const Context& ctx, std::ostream& out) {
+        Json files = Json::array();
+        for (const std::string& f : DataSkipFiles(ctx)) {
+            const std::filesystem::path p(f);
+            files.push_back({{"name", p.stem().string()}, {"file", f}});
+        }
+        if (json_) {
+            WriteJson(out, files);
+            return 0;
+        }
+        size_t w = 4;
+        for (const Json& f : files) w = std::max(w, f["name"].get<std::string>().size());
+        for (const Json& f : files)
+            out << fmt::format("{:<{}}  {}\n", f["name"].get<std::string>(), w, f["file"].get<std::string>());
+        if (files.empty()) out << "No skip-date files in the data folders\n";
+        return 0;
+    }
+
     int Show(const Context& ctx, std::ostream& out) {
         auto set = ReadSkipFile(showFile_, ctx, "show");
         Json j = SkipSetJson(*set);
@@ -129,6 +154,7 @@ private:
         return 0;
     }
 
+    CLI::App* list_ = nullptr;
     CLI::App* show_ = nullptr;
     CLI::App* new_ = nullptr;
     std::string showFile_, newFile_;

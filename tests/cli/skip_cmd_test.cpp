@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -213,6 +214,27 @@ TEST(SkipCmdFactory, FilesShowTheirSources) {
     EXPECT_GE(n, 4);
 }
 
+// The shipped holiday files by name, as a lawyer types them.
+TEST(SkipCmdFactory, HolidayFilesAreListedAndTakenByName) {
+    Outcome list = Clx({"skip", "list", "--json"});
+    ASSERT_EQ(list.code, 0) << list.err;
+    std::vector<std::string> names;
+    for (const auto& f : list.Json()) names.push_back(f["name"].get<std::string>());
+    for (const char* n : {"Weekends", "England and Wales", "United States federal", "France"})
+        EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+
+    // Christmas Eve 2026 + 1 day is Christmas Day: Boxing Day falls on Saturday, so its
+    // substitute Monday 28 December is closed too.
+    Outcome add = Clx({"add", "2026-12-24", "--days", "1", "--rule", "next-open", "--skip-file", "england and wales",
+                       "--json"});
+    ASSERT_EQ(add.code, 0) << add.err;
+    EXPECT_EQ(add.Json()["result"], "2026-12-29") << add.out;
+
+    Outcome missing = Clx({"add", "2026-12-24", "--days", "1", "--skip-file", "Atlantis"});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_NE(missing.err.find("clx skip list"), std::string::npos) << missing.err;
+}
+
 // The skip-file choice through the program's own configuration: macro names and data folders.
 TEST_F(SkipCmd, ChoosingThroughTheConfiguration) {
     Config cfg((dir_ / "Bin" / "chronolex").string(), Locale::Default());
@@ -239,7 +261,7 @@ TEST_F(SkipCmd, ChoosingThroughTheConfiguration) {
     EXPECT_EQ(files, (std::vector<std::string>{"Court", "State"}));
 }
 
-TEST(SkipCmdHelp, SkipNeedsShowOrNew) {
+TEST(SkipCmdHelp, SkipNeedsListShowOrNew) {
     Outcome o = Clx({"skip"});
     EXPECT_EQ(o.code, 2);
     EXPECT_NE(o.err.find("clx skip"), std::string::npos) << o.err;
