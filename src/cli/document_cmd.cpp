@@ -317,9 +317,13 @@ private:
         for (int i = 0; i < steps.RecordCount(); ++i) {
             const auto& r = steps.RowValues(i);
             const auto* lock = std::get_if<bool>(&r[static_cast<size_t>(steps.FieldIndex("Lock"))]);
-            out << fmt::format("{:<16}{:<{}}  {:<12}{}\n", date(r[static_cast<size_t>(steps.FieldIndex("Date"))]),
-                               text(r[static_cast<size_t>(steps.FieldIndex("Step"))]), wide,
-                               text(r[static_cast<size_t>(steps.FieldIndex("Who"))]), lock && *lock ? "yes" : "");
+            const std::string closed = text(r[static_cast<size_t>(steps.FieldIndex("Closed"))]);
+            std::string line = fmt::format("{:<16}{:<{}}  {:<12}{:<4}{}", date(r[static_cast<size_t>(steps.FieldIndex("Date"))]),
+                                           text(r[static_cast<size_t>(steps.FieldIndex("Step"))]), wide,
+                                           text(r[static_cast<size_t>(steps.FieldIndex("Who"))]), lock && *lock ? "yes" : "",
+                                           closed.empty() ? "" : "  falls on a closed day: " + closed);
+            line.erase(line.find_last_not_of(' ') + 1);
+            out << line << '\n';
         }
         MemTable& keys = TableOf(s, "taMpd");
         if (!keys.IsEmpty()) {

@@ -585,6 +585,20 @@ TEST_F(Demo, ThePlansCalendarKeepsItsUidsWhenTheMatterIsRedated) {
     ASSERT_NE(moved, after.end());
     // 3 months before Monday 2 September 2024 is Sunday 2 June: the previous open day is Friday.
     EXPECT_EQ(moved->at("DTSTART;VALUE=DATE"), "20240531");
+
+    // A key date on a Saturday is marked in the step list and in its event.
+    ASSERT_EQ(Clx({"plan", "key", doc.string(), "Issue Proceedings=2024-09-07"}).code, 0);
+    const Outcome shown = Clx({"show", doc.string(), "--sheet", "plan"});
+    const size_t issue = shown.out.find("Sat 09/07/2024  Issue Proceedings");
+    ASSERT_NE(issue, std::string::npos) << shown.out;
+    const std::string line = shown.out.substr(issue, shown.out.find('\n', issue) - issue);
+    EXPECT_TRUE(line.ends_with("falls on a closed day: a weekend day")) << line;
+    ASSERT_EQ(Clx({"export", doc.string(), "--sheet", "plan", "--ics", ics.string()}).code, 0);
+    const std::vector<IcsEvent> redated = IcsEvents(ReadText(ics));
+    EXPECT_TRUE(std::any_of(redated.begin(), redated.end(), [](const IcsEvent& e) {
+        return e.at("SUMMARY") == "Issue Proceedings" &&
+               e.at("DESCRIPTION").find("Falls on a closed day: a weekend day.") != std::string::npos;
+    }));
     fs::remove_all(dir);
 }
 
