@@ -38,6 +38,16 @@ protected:
         return s;
     }
     std::string Path(const std::string& name) const { return (root / "Data" / name).string(); }
+    // A weekend skip-date file as the document's calculator skip set.
+    void UseWeekendSkipFile(DocumentSession& s) {
+        auto weekends = CreateSkipSet(std::make_shared<SkipFileRef>(), "dd/mm/yyyy");
+        weekends->header.SetWeekday(1, true);
+        weekends->header.SetWeekday(7, true);
+        SaveSkipFile(Path("weekends.skx"), *weekends);
+        s.Doc().tools.ApplyOutputRecordRule(true);
+        s.Doc().header.SetSkipRef(SkipSlot::Calculator, {false, config->ContractPathMacros(Path("weekends.skx"))});
+        s.ReloadSkipSet();
+    }
 
     static int64_t Int(MemTable& t, int row, const char* field) {
         const Value& v = t.RowValues(row)[static_cast<size_t>(t.FieldIndex(field))];
@@ -176,16 +186,8 @@ TEST_F(SessionTest, SavingOverADocumentKeepsItsBackup) {
 }
 
 TEST_F(SessionTest, TheCalculatorSkipSetComesFromTheDocumentsFile) {
-    {
-        auto weekends = CreateSkipSet(std::make_shared<SkipFileRef>(), "dd/mm/yyyy");
-        weekends->header.SetWeekday(1, true);
-        weekends->header.SetWeekday(7, true);
-        SaveSkipFile(Path("weekends.skx"), *weekends);
-    }
     auto s = Session();
-    s->Doc().tools.ApplyOutputRecordRule(true);
-    s->Doc().header.SetSkipRef(SkipSlot::Calculator, {false, config->ContractPathMacros(Path("weekends.skx"))});
-    s->ReloadSkipSet();
+    UseWeekendSkipFile(*s);
     EXPECT_TRUE(IsSkipActive(&s->CalculatorSkip()));
     // Monday 4 to Sunday 10 March 2024: the weekend is skipped.
     s->InsertRow(SheetKind::Interval, {{"DFrom", "2024-03-04"}, {"DTo", "2024-03-10"}, {"IncludeLast", "1"}});
@@ -413,16 +415,8 @@ TEST_F(SessionTest, ASeriesTheSettingsCannotMakeIsRefused) {
 // byte is zero) inserts the rows it always did; a value this program does not know reads as no
 // rule, and the user is told which file and setting.
 TEST_F(SessionTest, TheSeriesDayRuleTravelsWithTheDocument) {
-    {
-        auto weekends = CreateSkipSet(std::make_shared<SkipFileRef>(), "dd/mm/yyyy");
-        weekends->header.SetWeekday(1, true);
-        weekends->header.SetWeekday(7, true);
-        SaveSkipFile(Path("weekends.skx"), *weekends);
-    }
     auto s = Session();
-    s->Doc().tools.ApplyOutputRecordRule(true);
-    s->Doc().header.SetSkipRef(SkipSlot::Calculator, {false, config->ContractPathMacros(Path("weekends.skx"))});
-    s->ReloadSkipSet();
+    UseWeekendSkipFile(*s);
     for (auto [name, text] : {std::pair{"rgRcrStyle", "1"}, {"lmClipLo", "2026-03-31"}, {"lmFreq", "3"},
                               {"lmUnits", "1"}, {"edNumRep", "3"}})
         SetHeaderText(s->Doc().header, name, text);
