@@ -1,9 +1,13 @@
 #pragma once
-// The skip sets the benchmarks share, so every engine benchmark measures against the same rules.
+// The skip sets and table fillers the benchmarks share, so every benchmark measures against
+// the same rules.
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/skipset.h"
 #include "platform/datetime.h"
+#include "platform/memtable.h"
 
 namespace clx::bench {
 
@@ -53,6 +57,20 @@ inline std::unique_ptr<SkipSet> MakeStandardSet() {
 inline const SkipSet& StandardSet() {
     static const std::unique_ptr<SkipSet> set = MakeStandardSet();
     return *set;
+}
+
+// n rows of a table loaded without events: every field null except the named ones.
+template <class F>
+void LoadTable(MemTable& t, int n, F fill) {
+    std::vector<std::vector<Value>> rows;
+    rows.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        std::vector<Value> row(size_t(t.FieldCount()));
+        auto set = [&](const char* field, Value v) { row[size_t(t.FieldIndex(field))] = std::move(v); };
+        fill(i, set);
+        rows.push_back(std::move(row));
+    }
+    t.LoadRows(std::move(rows));
 }
 
 }  // namespace clx::bench

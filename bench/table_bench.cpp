@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/document_session.h"
+#include "bench_sets.h"
 #include "files/docheader.h"
 #include "platform/memtable.h"
 
@@ -20,6 +21,7 @@ namespace clx {
 namespace {
 
 namespace fs = std::filesystem;
+using bench::LoadTable;
 
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int n : {1250, 2500, 5000, 10000, 20000}) b->Arg(n);
@@ -92,20 +94,6 @@ private:
     fs::path root_;
     std::unique_ptr<Config> config_;
 };
-
-// n rows of a table loaded without events: every field null except the named ones.
-template <class F>
-void LoadTable(MemTable& t, int n, F fill) {
-    std::vector<std::vector<Value>> rows;
-    rows.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        std::vector<Value> row(size_t(t.FieldCount()));
-        auto set = [&](const char* field, Value v) { row[size_t(t.FieldIndex(field))] = std::move(v); };
-        fill(i, set);
-        rows.push_back(std::move(row));
-    }
-    t.LoadRows(std::move(rows));
-}
 
 // Chronology events spread over 30 years, some with a time of day and a zone, several per day.
 void FillChronology(DocumentSession& s, int n) {

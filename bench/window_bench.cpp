@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "app/document_session.h"
+#include "bench_sets.h"
 #include "gui/grid_delegates.h"
 #include "gui/main_window.h"
 #include "gui/table_model.h"
@@ -30,6 +31,7 @@ namespace clx {
 namespace {
 
 namespace fs = std::filesystem;
+using bench::LoadTable;
 
 const std::string kProgram = std::string(CLX_BUILD_ROOT) + "/Bin/chronolex";
 
@@ -45,20 +47,6 @@ struct Scratch {
 Scratch& Folder() {
     static Scratch s;
     return s;
-}
-
-// n rows of a table loaded without events: every field null except the named ones.
-template <class F>
-void LoadTable(MemTable& t, int n, F fill) {
-    std::vector<std::vector<Value>> rows;
-    rows.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        std::vector<Value> row(size_t(t.FieldCount()));
-        auto set = [&](const char* field, Value v) { row[size_t(t.FieldIndex(field))] = std::move(v); };
-        fill(i, set);
-        rows.push_back(std::move(row));
-    }
-    t.LoadRows(std::move(rows));
 }
 
 // A saved document with n Repeat payments and n Chronology events (made once per n).

@@ -53,16 +53,12 @@ void OpenMasterPlans(TPln& e, const std::string& file, const Context& ctx, std::
     for (const std::string& n : r.report.notes) err << "clx " << command << ": note: " << OneLine(n) << '\n';
 }
 
-// The step's Skip-Dates choice as its text; a value this program does not know is the default.
-std::string SkippingText(int64_t skipping) {
-    return kSkippingItems[static_cast<size_t>(IsKnownSkipping(skipping) ? skipping : skDefault)];
-}
-
 // What the period text adds for a step's choice: nothing for the default.
 std::string SkippingSuffix(int64_t skipping) {
-    if (!IsKnownSkipping(skipping) || skipping == skDefault) return {};
-    if (skipping == skNone) return ", no dates skipped";
-    std::string t = SkippingText(skipping);
+    const StepSkipping choice = SkippingOf(skipping);
+    if (choice == skDefault) return {};
+    if (choice == skNone) return ", no dates skipped";
+    std::string t = SkippingName(choice);
     t[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(t[0])));
     return ", " + t;
 }
@@ -93,11 +89,7 @@ std::string PlanListText(TPln& e) {
 
 // "28 days after Issue Proceedings", "2 months 1 day before Trial".
 std::string PeriodText(int64_t years, int64_t months, int64_t days, bool before, const std::string& key) {
-    std::vector<std::string> parts;
-    if (years) parts.push_back(Plural(years, "year", "years"));
-    if (months) parts.push_back(Plural(months, "month", "months"));
-    if (days || parts.empty()) parts.push_back(Plural(days, "day", "days"));
-    return fmt::format("{} {} {}", Join(parts, " "), before ? "before" : "after", key);
+    return fmt::format("{} {} {}", StepPeriodText(years, months, days), before ? "before" : "after", key);
 }
 
 // ---- plan show --------------------------------------------------------------------------------
@@ -139,7 +131,7 @@ Json MasterPlanJson(TPln& e) {
                          {"who", s.FieldByName("Who").AsString()},
                          {"period", PeriodText(years, months, days, before, key) + SkippingSuffix(skipping)},
                          {"skipDates", skipping != skNone},
-                         {"skipping", SkippingText(skipping)},
+                         {"skipping", SkippingName(skipping)},
                          {"years", years},
                          {"months", months},
                          {"days", days},
@@ -302,7 +294,7 @@ Json RunJson(TPln& e) {
                          {"Lock", s.FieldByName("Lock").AsBoolean()},
                          {"mUkey", master},
                          {"Origin", s.FieldByName("Origin").AsInteger()},
-                         {"Skipping", master > 0 && rule != skippingOf.end() ? Json(SkippingText(rule->second)) : Json(nullptr)},
+                         {"Skipping", master > 0 && rule != skippingOf.end() ? Json(SkippingName(rule->second)) : Json(nullptr)},
                          {"ClosedDay", closed.empty() ? Json(nullptr) : Json(closed)}});
     }
     j["steps"] = std::move(steps);

@@ -2,7 +2,6 @@
 // last document, else a new one from the template.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QEvent>
 #include <QMessageBox>
 
 #include <filesystem>
@@ -10,32 +9,8 @@
 #include "app/config.h"
 #include "gui/binder.h"
 #include "gui/main_window.h"
+#include "gui/quit_after_first_paint.h"
 #include "platform/ini.h"
-
-namespace {
-
-// Measuring hook for the start-up benchmark (bench/startup_bench.cpp): with
-// CLX_QUIT_AFTER_PAINT=1 the program ends once the window has been painted with the
-// start document.
-class QuitAfterFirstPaint : public QObject {
-public:
-    explicit QuitAfterFirstPaint(QWidget* window) : QObject(window), window_(window) {}
-    // Watches the whole application: a window whose children cover it gets no paint itself.
-    bool eventFilter(QObject* o, QEvent* e) override {
-        auto* w = e->type() == QEvent::Paint ? qobject_cast<QWidget*>(o) : nullptr;
-        if (w && w->window() == window_ && !done_) {
-            done_ = true;   // queued, so that the rest of this paint pass runs first
-            // exit(), not quit(): quit() first asks the windows to close.
-            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(o, e);
-    }
-private:
-    QWidget* window_;
-    bool done_ = false;
-};
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -66,7 +41,7 @@ int main(int argc, char* argv[]) {
         window.Model().OpenStartDocument();
         // The window may paint while the document loads; the paint that counts shows it loaded.
         if (qgetenv("CLX_QUIT_AFTER_PAINT") == "1") {
-            qApp->installEventFilter(new QuitAfterFirstPaint(&window));
+            qApp->installEventFilter(new clx::gui::QuitAfterFirstPaint(&window));
             window.update();
         }
         return QApplication::exec();

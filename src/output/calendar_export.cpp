@@ -119,19 +119,6 @@ uint64_t Fnv1a(std::string_view text) {
     return h;
 }
 
-std::string PeriodText(int64_t years, int64_t months, int64_t days) {
-    std::string out;
-    auto part = [&](int64_t n, const char* one, const char* many) {
-        if (n == 0) return;
-        if (!out.empty()) out += ", ";
-        out += fmt::format("{} {}", n, n == 1 || n == -1 ? one : many);
-    };
-    part(years, "year", "years");
-    part(months, "month", "months");
-    part(days, "day", "days");
-    return out.empty() ? "0 days" : out;
-}
-
 // ---- libical -------------------------------------------------------------------------------
 
 struct ComponentFree {
@@ -306,7 +293,7 @@ CalendarEvents PlanCalendarEvents(PlanSheet& plan, const SheetContext& ctx, std:
             }
             if (rule) {
                 const bool before = rule->Integer("Relativity").value_or(srBefore) == srBefore;
-                how = fmt::format("{} {} {}", PeriodText(rule->Integer("Years").value_or(0), rule->Integer("Months").value_or(0),
+                how = fmt::format("{} {} {}", StepPeriodText(rule->Integer("Years").value_or(0), rule->Integer("Months").value_or(0),
                                                       rule->Integer("Days").value_or(0)),
                                   before ? "before" : "after", keyName);
                 how += keyDateText.empty() ? " (not dated yet)." : " on " + keyDateText + ".";
@@ -314,8 +301,8 @@ CalendarEvents PlanCalendarEvents(PlanSheet& plan, const SheetContext& ctx, std:
                 const int64_t skipping = rule->Integer("Skipping").value_or(skDefault);
                 if (skipping == skNone)
                     AddLine(e.description, "Dates are not skipped for this step.");
-                else if (skipping != skDefault && IsKnownSkipping(skipping))
-                    AddLine(e.description, std::string(kSkippingItems[static_cast<size_t>(skipping)]) + ". " + skipLine);
+                else if (SkippingOf(skipping) != skDefault)
+                    AddLine(e.description, std::string(SkippingName(skipping)) + ". " + skipLine);
                 else
                     AddLine(e.description, skipLine);
             } else {

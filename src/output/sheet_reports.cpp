@@ -223,7 +223,7 @@ void TrpMth::Body(TRpb& rpb) {
         std::string text = Str(At(table_, row, description));
         const Value& r = At(table_, row, rule);
         const auto* v = std::get_if<int64_t>(&r);
-        if (!v || !IsCalendarPeriodRule(static_cast<PeriodRule>(*v)) || *v >= kPeriodRuleCount) return text;
+        if (!v || !IsCalendarPeriodRule(static_cast<PeriodRule>(*v))) return text;
         const std::string how = Str(At(table_, row, explanation));
         if (how.empty()) return text;
         return Blank(text) ? how : text + "\n" + how;

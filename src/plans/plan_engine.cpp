@@ -494,8 +494,21 @@ TDateTime TPln::KeyDateValue(int64_t key, MemTable& keyDates, const std::string&
 
 bool IsKnownSkipping(int64_t value) { return value >= 0 && value < static_cast<int64_t>(kSkippingItems.size()); }
 
+std::string StepPeriodText(int64_t years, int64_t months, int64_t days) {
+    std::string out;
+    auto part = [&](int64_t n, const char* one, const char* many) {
+        out += (out.empty() ? "" : " ") + std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    if (years) part(years, "year", "years");
+    if (months) part(months, "month", "months");
+    if (days || out.empty()) part(days, "day", "days");
+    return out;
+}
+
+StepSkipping SkippingOf(int64_t value) { return IsKnownSkipping(value) ? static_cast<StepSkipping>(value) : skDefault; }
+
 PeriodRule TPln::StepRule(int64_t skipping) {
-    switch (skipping) {
+    switch (SkippingOf(skipping)) {
     case skNextOpenDay: return PeriodRule::NextOpenDay;
     case skPreviousOpenDay: return PeriodRule::PreviousOpenDay;
     default: return PeriodRule::CountOpenDays;

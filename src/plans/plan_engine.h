@@ -62,6 +62,12 @@ inline constexpr std::array<const char*, 4> kSkippingItems{
     "Calendar period, then previous open day"};
 enum StepSkipping : int { skDefault = 0, skNone = 1, skNextOpenDay = 2, skPreviousOpenDay = 3 };
 bool IsKnownSkipping(int64_t value);
+// The choice a stored value stands for: its text, the default's for a value this program does
+// not know.
+StepSkipping SkippingOf(int64_t value);
+inline const char* SkippingName(int64_t value) { return kSkippingItems[static_cast<size_t>(SkippingOf(value))]; }
+// A step's period as people say it: "2 months 1 day", "1 year", "0 days".
+std::string StepPeriodText(int64_t years, int64_t months, int64_t days);
 inline constexpr std::array<const char*, 2> kAstroChoiceItems{"No", "Yes - Calculate Sunset and Twilight"};
 inline constexpr std::array<const char*, 3> kTwilightChoiceItems{
     "Civil (6 degrees below the horizon)", "Nautical (12 degrees below the horizon)",

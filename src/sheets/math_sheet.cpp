@@ -104,8 +104,15 @@ std::set<int> MathPagesPassedOver(int intervalCalcMethod) {
     return {kMathMethodPage};
 }
 
-std::optional<TDateTime> MathEndDate(TDateTime from, int64_t years, int64_t months, int64_t days,
-                                     const SkipSet* skip, bool invert, int daysPerYearType, PeriodRule rule) {
+namespace {
+
+struct WholePeriod {
+    int years, months, days;
+};
+
+// The row's period when it can give a date at all: a real start, parts within the integer
+// range and a plain end inside the calendar.
+std::optional<WholePeriod> CalendarPeriod(TDateTime from, int64_t years, int64_t months, int64_t days) {
     if (from == 0 || !IsCalendarDay(from)) return std::nullopt;
     if (!FitsInt(years) || !FitsInt(months) || !FitsInt(days)) return std::nullopt;
     const int y = int(years), m = int(months), d = int(days);
@@ -116,35 +123,45 @@ std::optional<TDateTime> MathEndDate(TDateTime from, int64_t years, int64_t mont
     if (m != 0 && (plain = AddMonths(m, plain)) == 0) return std::nullopt;
     if (y != 0 && (plain = AddYears(double(y), plain)) == 0) return std::nullopt;
     if (!IsCalendarDay(plain)) return std::nullopt;
-    TDateTime end = 0;
+    return WholePeriod{y, m, d};
+}
+
+std::optional<TDateTime> InCalendar(TDateTime end) {
+    if (end == 0 || !IsCalendarDay(end)) return std::nullopt;
+    return end;
+}
+
+}  // namespace
+
+std::optional<TDateTime> MathEndDate(TDateTime from, int64_t years, int64_t months, int64_t days,
+                                     const SkipSet* skip, bool invert, int daysPerYearType, PeriodRule rule) {
+    const auto p = CalendarPeriod(from, years, months, days);
+    if (!p) return std::nullopt;
     try {
-        end = AddPeriodByRule(from, y, m, d, false, skip, invert, daysPerYearType, rule);
+        return InCalendar(AddPeriodByRule(from, p->years, p->months, p->days, false, skip, invert, daysPerYearType, rule));
     } catch (const PeriodRuleError&) {
         return std::nullopt;
     }
-    if (end == 0 || !IsCalendarDay(end)) return std::nullopt;
-    return end;
 }
 
 MathResult MathCalc(TDateTime from, int64_t years, int64_t months, int64_t days, const SkipSet* skip, bool invert,
                     int daysPerYearType, PeriodRule rule, const Locale& loc) {
     MathResult r;
     if (from == 0) return r;
-    r.end = MathEndDate(from, years, months, days, skip, invert, daysPerYearType, rule);
-    if (!r.end) {
-        // Only a closed calendar is worth more words than the empty date.
-        try {
-            if (IsCalendarDay(from) && FitsInt(years) && FitsInt(months) && FitsInt(days))
-                AddPeriodByRule(from, int(years), int(months), int(days), false, skip, invert, daysPerYearType, rule);
-            r.explanation = "The period ends outside the calendar.";
-        } catch (const PeriodRuleError& e) {
-            r.explanation = e.what();
-        }
+    constexpr const char* kOutside = "The period ends outside the calendar.";
+    const auto p = CalendarPeriod(from, years, months, days);
+    if (!p) {
+        r.explanation = kOutside;
         return r;
     }
-    r.explanation = ExplainPeriod(from, int(years), int(months), int(days), false, skip, invert, daysPerYearType,
-                                  rule, loc)
-                        .text;
+    try {
+        PeriodExplanation e =
+            ExplainPeriod(from, p->years, p->months, p->days, false, skip, invert, daysPerYearType, rule, loc);
+        r.end = InCalendar(e.result);
+        r.explanation = r.end ? std::move(e.text) : kOutside;
+    } catch (const PeriodRuleError& e) {
+        r.explanation = e.what();   // a closed calendar is worth more words than the empty date
+    }
     if (r.explanation.size() > size_t(kMathExplanationSize)) r.explanation.resize(kMathExplanationSize);
     return r;
 }
