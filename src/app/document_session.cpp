@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 
@@ -378,6 +379,7 @@ void DocumentSession::Attach() {
         TakePlanMessages();
     };
     doc_.hooks.afterLoad = [this] {
+        math_->DocumentLoaded();
         // Another program may have left the chronology's derived fields empty or out of date.
         chronology_->RecalcAllRows();
         multiple_->dbgMulUpdateFooter();
@@ -426,6 +428,12 @@ void DocumentSession::Save(const std::string& fileName) {
     doc_.Save(fileName);
 }
 
+void DocumentSession::KeepCalculatorSkipFile() {
+    SkipFileRef ref = doc_.header.SkipRef(SkipSlot::Calculator);
+    ref.fileName = skip_->ref ? skip_->ref->fileName : std::string();
+    doc_.header.SetSkipRef(SkipSlot::Calculator, ref);
+}
+
 void DocumentSession::ReloadSkipSet() {
     const SkipFileRef ref = doc_.header.SkipRef(SkipSlot::Calculator);
     ResetSkipSet(*skip_);
@@ -442,10 +450,18 @@ void DocumentSession::ReloadSkipSet() {
             Note(fmt::format("the skip-date file {} is damaged ({}); its readable rules are used",
                              config_.ExpandPathMacros(ref.fileName), report.Summary()));
     } else {
-        // The reference stays in the document; only the dates are not skipped.
-        Note(fmt::format("the skip-date file {} cannot be read{}; no dates are skipped",
-                         config_.ExpandPathMacros(ref.fileName),
-                         report.fileError.empty() ? std::string() : " (" + report.fileError + ")"));
+        // The reference stays in the document; only the dates are not skipped, and every date
+        // that depends on them is shown without them, so the user is told before any is read.
+        const std::string path = config_.ExpandPathMacros(ref.fileName);
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec))
+            Note(fmt::format("The skip-date file {} named by this document cannot be found on this machine. "
+                             "Until it is chosen again on a skip page, no dates are skipped and every deadline "
+                             "is counted in calendar days.",
+                             path));
+        else
+            Note(fmt::format("The skip-date file {} cannot be read{}; no dates are skipped.", path,
+                             report.fileError.empty() ? std::string() : " (" + report.fileError + ")"));
     }
 }
 

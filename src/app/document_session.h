@@ -180,6 +180,9 @@ public:
     // it could be read; the set stays inactive and a note is added otherwise), and the
     // "Invert" flag taken from the header.
     void ReloadSkipSet();
+    // The document keeps the calculator set's file: written into the header after a choice,
+    // so it is saved with the document and the set is reloaded from it on open.
+    void KeepCalculatorSkipFile();
 
     // The calculation the window runs when the sheet's result page is shown: Interval and Math
     // recompute every row with the skip set and "Invert"; Multiple runs RecalcDates; Pro-rata

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -123,6 +124,7 @@ CellColour FromSheetColour(SheetColour c) {
     case SheetColour::Black: return CellColour::Fixed(0, 0, 0);
     case SheetColour::White: return CellColour::Fixed(255, 255, 255);
     case SheetColour::Yellow: return CellColour::Fixed(255, 255, 0);
+    case SheetColour::Caution: return CellColour::Fixed(255, 224, 160);
     }
     return {};
 }
@@ -136,6 +138,20 @@ constexpr GridTableName kGridTables[] = {
     {"dbgOne", "taOne"}, {"dbgMth", "taMth"}, {"dbgMin", "taMin"}, {"dbgMul", "taMul"},
     {"dbgRcr", "taRcr"}, {"dbgChr", "taChr"}, {"dbgZon", "taZon"}, {"dbgSta", "taSta"},
     {"dbgPro", "taPro"}, {"dbgProResult", "taPro"}, {"dbgPln", "taPln"}, {"dbgMpd", "taMpd"},
+};
+
+// The label above each grid whose rows the calculator's skip-date file dates.
+struct CalendarLabel {
+    std::string_view grid, label;
+};
+constexpr CalendarLabel kCalendarLabels[] = {
+    {"dbgOne", "laCalendarOne"}, {"dbgMth", "laCalendarMth"}, {"dbgMul", "laCalendarMul"},
+    {"dbgRcr", "laCalendarRcr"}, {"dbgProResult", "laCalendarPro"},
+};
+
+// What a change of the calculator's file can change: each sheet's results by row.
+struct CalculatorResults {
+    std::vector<Value> math, interval;
 };
 
 }  // namespace
@@ -429,6 +445,9 @@ void TFMain::CreateSheetControls() {
         return n;
     };
     auto grid = [&](const char* name, std::string_view page, std::string stretch) -> Grid& {
+        // Sheets that share the calculator's skip-date file say which one is in force above the grid.
+        for (const CalendarLabel& l : kCalendarLabels)
+            if (l.grid == name) onPage(Add<Label>(std::string(l.label)), page);
         Grid& g = Add<Grid>(name);
         onPage(g, page);
         g.SetStretchField(std::move(stretch));
@@ -454,6 +473,9 @@ void TFMain::CreateSheetControls() {
         {"sbGoPlan", "A plan of dated steps from key dates: litigation timetables (Plan)", shPlan},
         {"sbGoProRata", "An amount shared over periods: service charges, apportionment (Pro-rata)", shProRata},
         {"sbGoBirthdays", "Ages and birthdays (Birthdays)", shBirthdays},
+        {"sbGoCalendar", "A month's calendar with week numbers (Calendar)", shCalendar},
+        {"sbGoVarious", "Julian dates and Easter tables (Various)", shVarious},
+        {"sbGoNotes", "Notes kept with the document (Notes)", shNotes},
     };
     for (const auto& t : kTools) {
         Button& b = Add<Button>(t.name);
@@ -514,7 +536,11 @@ void TFMain::CreateSheetControls() {
 
     // Math.
     Grid& mth = grid("dbgMth", "MathGrid", "Description");
-    mth.cellStyle = [](std::string_view f, int, bool sel, bool foc) { return FromCellColours(MathCellColours(f, sel, foc)); };
+    mth.cellStyle = [this](std::string_view f, int row, bool sel, bool foc) {
+        const bool caution =
+            f == "Rule" && MathRowCountsMonthsInOpenDays(Doc().Table(kMathTableName), row, &session_->CalculatorSkip());
+        return FromCellColours(MathCellColours(f, sel, foc, caution));
+    };
     Add<Label>("lbMathExplanation").SetParent("MathGrid");
 
     // Calendar.
@@ -531,6 +557,7 @@ void TFMain::CreateSheetControls() {
     check("cbFirstDayMulti", "Count First Date", "Options").onClick = [this] {
         SyncHeader(SyncDirection::ToHeader);
         RunGuarded([this] { session_->Multiple().RecalcDates(); });
+        HV();   // the totals line shows the recalculated (or rounded) totals at once
         LogModify();
     };
     check("cbLastdayMulti", "Count Last Date", "Options").onClick = Get<CheckBox>("cbFirstDayMulti").onClick;
@@ -695,7 +722,9 @@ void TFMain::CreateSheetControls() {
     mpd.cellStyle = [this](std::string_view, int row, bool, bool focused) {
         return FromCellColours(session_->Plan().KeyDateCellColours(row, focused));
     };
-    grid("dbgPln", "Steps", "Step");
+    grid("dbgPln", "Steps", "Step").cellText = [this](std::string_view field, int row) {
+        return field == "How" ? session_->Plan().StepHow(row) : std::string();
+    };
 
     // Birthdays.
     Grid& sta = grid("dbgSta", "StaGrid", "Name");
@@ -840,7 +869,12 @@ void TFMain::SyncGridColumns() {
     GridColumn keyName = GridColumn::Of("Name", "Name of Required Reference Date", 12);
     keyName.readOnly = true;
     Get<Grid>("dbgMpd").SetColumns({keyName, GridColumn::Of("Date", "Date~" + entry, 14, entry)});
-    Get<Grid>("dbgPln").SetColumns(SheetGridColumns(s, SheetKind::Plan));
+    // Beside the steps, how each was dated, as clx plan run says it.
+    std::vector<GridColumn> plan = SheetGridColumns(s, SheetKind::Plan);
+    GridColumn how = GridColumn::Of("How", "How the date~was reached", 44);
+    how.readOnly = true;
+    plan.push_back(std::move(how));
+    Get<Grid>("dbgPln").SetColumns(std::move(plan));
 }
 
 void TFMain::WireSheets() {
@@ -1084,7 +1118,13 @@ void TFMain::SettleButtons(int sheet) {
         next.SetTag(1);
     }
     if (nw) nw->SetEnabled(atLast);
-    next.SetEnabled(true);
+    // A sheet with no report (the Start sheet, Various) ends on its last page: no dead Print.
+    const bool printable = SheetKindOf(sheet).has_value();
+    if (atLast && !printable) {
+        next.SetGlyph("next");
+        next.SetCaption("&Next");
+    }
+    next.SetEnabled(!atLast || printable);
     Get<Button>(e.back).SetEnabled(!atFirst);
 }
 
@@ -1137,15 +1177,25 @@ void TFMain::NotebookPageChanged(int sheet) {
 }
 
 void TFMain::GoToSheetPage(int sheet, std::string_view page) {
-    if (sheet == sheet_) return;
+    if (sheet == sheet_ && page.empty()) return;
+    SyncHeader(SyncDirection::ToHeader);
     Pages().SetPageIndex(sheet);
-    const SheetNavEntry& e = SheetNav()[sheet];
-    if (!e.back.empty()) {
-        Get<Button>(e.next).Click();
-        Get<Button>(e.back).Click();
+    // The page named, else the sheet's first page that is not passed over; never a Next
+    // click, which on a result page would print.
+    if (Notebook* nb = SheetNotebook(sheet)) {
+        if (!page.empty() && nb->PageIndexOf(page) >= 0) {
+            nb->SetPageName(page);
+        } else {
+            const std::set<int> filter = PageFilter(sheet);
+            int first = 0;
+            while (first < nb->PageCount() - 1 && filter.count(first)) ++first;
+            nb->SetPageIndex(first);
+        }
     }
-    if (Notebook* nb = SheetNotebook(sheet); nb && !page.empty()) nb->SetPageName(page);
     pc1Change();
+    HV();
+    SettleButtons(sheet);
+    ShowGuideText();
 }
 
 void TFMain::HV() {
@@ -1300,6 +1350,37 @@ void TFMain::SyncHeader(SyncDirection dir) {
     syncing_ = false;
 }
 
+namespace {
+
+CalculatorResults ResultsOf(Document& doc) {
+    auto column = [](MemTable& t, const char* field) {
+        std::vector<Value> out;
+        const int i = t.FieldIndex(field);
+        if (i < 0 || t.State() != TableState::Browse) return out;
+        t.Refresh();
+        for (int r = 0; r < t.RecordCount(); ++r) out.push_back(t.RowValues(r)[static_cast<size_t>(i)]);
+        return out;
+    };
+    return {column(doc.Table(kMathTableName), "DTo"), column(doc.Table("taOne"), "Days")};
+}
+
+// "3 of 7 Math dates and 1 of 5 Interval day counts changed."; empty when none changed.
+std::string ChangedResults(const CalculatorResults& before, const CalculatorResults& after) {
+    std::vector<std::string> parts;
+    auto count = [&](const std::vector<Value>& a, const std::vector<Value>& b, const char* what) {
+        if (a.size() != b.size() || a.empty()) return;
+        size_t changed = 0;
+        for (size_t i = 0; i < a.size(); ++i) changed += a[i] != b[i];
+        if (changed) parts.push_back(fmt::format("{} of {} {}", changed, a.size(), what));
+    };
+    count(before.math, after.math, "Math dates");
+    count(before.interval, after.interval, "Interval day counts");
+    if (parts.empty()) return {};
+    return fmt::format("{} changed.", fmt::join(parts, " and "));
+}
+
+}  // namespace
+
 void TFMain::RefreshSkipMenu() {
     std::vector<MenuItem> items;
     for (const SkipMenuItem& item : BuildSkipFileMenu(session_->Cfg().DataFolders())) {
@@ -1308,9 +1389,20 @@ void TFMain::RefreshSkipMenu() {
         m.onClick = [this, item] {
             SkipFileConfigOf<Config> adapter(session_->MutableCfg());
             SkipFileGroup group{session_->CalculatorSkip(), adapter, ui_, {}};
+            const std::string was = Doc().header.SkipRef(SkipSlot::Calculator).fileName;
+            const CalculatorResults before = ResultsOf(Doc());
             std::optional<SkipFileSelection> sel;
             RunGuarded([&] { sel = ChooseSkipMenuItem(group, item); });
-            if (sel) CalculatorSkipChosen(*sel);
+            if (!sel) return;
+            CalculatorSkipChosen(*sel);
+            // The file is shared by five sheets: a change of it moves dates far from this page.
+            const SkipFileRef now = Doc().header.SkipRef(SkipSlot::Calculator);
+            if (now.fileName == was) return;
+            const std::string changed = ChangedResults(before, ResultsOf(Doc()));
+            if (changed.empty()) return;
+            const std::string name =
+                now.fileName.empty() ? "No skip-date file" : SkipMenuCaption(session_->Cfg().ExpandPathMacros(now.fileName));
+            ui_.Information(name + " now dates the Interval, Math, Multiple, Repeat and Pro-rata sheets.|" + changed);
         };
         items.push_back(std::move(m));
     }
@@ -1319,18 +1411,34 @@ void TFMain::RefreshSkipMenu() {
     const SkipFileRef ref = Doc().header.SkipRef(SkipSlot::Calculator);
     const std::string path = ref.fileName.empty() ? "" : session_->Cfg().ExpandPathMacros(ref.fileName);
     Button& b = Get<Button>("sbXdaCalc");
-    b.SetCaption(path.empty() ? "No Skipped Dates" : SkipButtonCaption(path));
+    b.SetCaption(path.empty() ? "No Skipped Dates" : SkipMenuCaption(path));
     b.SetHint(path.empty() ? "Choose a skip-date file from the menu" : path);
+    // Every grid the file dates says which calendar is in force.
+    std::string title = path.empty() ? "" : SkipMenuCaption(path);
+    for (size_t at = title.find("&&"); at != std::string::npos; at = title.find("&&", at + 1)) title.erase(at, 1);
+    std::string inForce;
+    if (path.empty()) inForce = "Closed days: none (no skip-date file is chosen on the skip page).";
+    else if (!IsSkipActive(&session_->CalculatorSkip()))
+        inForce = "Closed days: none — the skip-date file " + title + " could not be read.";
+    else if (ref.invert)
+        inForce = "Counted days: only those named in " + title + " (inverted, set on the skip page).";
+    else
+        inForce = "Closed days: " + title + " (skip-date file, set on the skip page).";
+    for (const CalendarLabel& l : kCalendarLabels) {
+        Label& label = Get<Label>(l.label);
+        label.SetCaption(inForce);
+        label.SetHint(path);
+    }
 }
 
+
 void TFMain::CalculatorSkipChosen(const SkipFileSelection& sel) {
+    session_->KeepCalculatorSkipFile();
     if (sel.documentModified) LogModify();
     session_->MutableContext().invert = Doc().header.Get(hdr::cbInvertSkip);
     session_->Interval().SkipFileChosen();
     session_->Math().SkipFileChosen();
-    RefreshSkipMenu();
-    if (!sel.button.caption.empty()) Get<Button>("sbXdaCalc").SetCaption(sel.button.caption);
-    if (!sel.button.hint.empty()) Get<Button>("sbXdaCalc").SetHint(sel.button.hint);
+    RefreshSkipMenu();   // the button and the labels show what the document now keeps
 }
 
 void TFMain::SetToolCode(int code) {
@@ -1368,6 +1476,7 @@ void TFMain::RefreshPrintActions() {
     set("acPrintPreview", layout && static_cast<bool>(onPrintReport));
     set("acSetWaste", layout && static_cast<bool>(printerMinimumMargins));
     set("acPrintSetup", false);      // the printer is chosen in the print dialog
+    set("acPrintNil", false);        // a sheet with nothing to print: its Print is greyed, not dead
     set("acPrintOptions", layout);
 }
 
@@ -1396,11 +1505,8 @@ void TFMain::GenInsert() {
         Get<Action>("acRcrInsert").Execute();
         return;
     }
-    if (t->State() == TableState::Insert) {
-        ui_.Error(kPostFirst);
-        return;
-    }
     try {
+        // A row still being typed is posted first, as leaving it would.
         t->Insert();
     } catch (const TableAbort&) {
         if (t->State() == TableState::Insert) t->Cancel();

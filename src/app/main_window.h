@@ -49,8 +49,7 @@ const std::array<SheetNavEntry, kSheetCount>& SheetNav();
 
 // The introduction label moved onto the first page of the guided sheets.
 inline constexpr const char* kIntroText =
-    "After reading the introduction at left, click the &Next button to continue.";
-inline constexpr const char* kPostFirst = "Please post the unsaved record before inserting a new one!";
+    "After reading the introduction on the right, click the &Next button to continue.";
 inline constexpr const char* kDeleteRow = "Delete this row?";
 inline constexpr const char* kHelpFileName = "chronolex.html";
 

@@ -145,7 +145,7 @@ void CheckPlainPeriod(TDateTime date, int years, int months, int days, bool subt
 void CheckPeriodReached(TDateTime start, TDateTime result, bool subtract, const SkipSet* skip, bool invert,
                         int type, TDateTime plain) {
     // The counting flags of the extension: the start is never counted, the result always is.
-    bool includeFirst = subtract, includeLast = !subtract;
+    const bool includeFirst = PeriodRunsBackward(start, plain, subtract), includeLast = !includeFirst;
     int32_t target = IntervalCalc(cmNormal, start, plain, includeFirst, includeLast, type, 4, nullptr, invert).days;
     int32_t counted = IntervalCalc(cmNormal, start, result, includeFirst, includeLast, type, 4, skip, invert).days;
     if (counted != target)
@@ -185,8 +185,8 @@ public:
         auto skip = BuildSkipSet(rules, ctx);
         CheckPlainPeriod(start, years_, months_, days_, subtract_);
 
-        int years = years_, months = months_, days = days_;
-        bool subtract = subtract_;
+        const int years = years_, months = months_, days = days_;
+        const bool subtract = subtract_;
         TDateTime plain = AddPeriod(start, years, months, days, subtract, nullptr, false, type);
         TDateTime result = plain;
         if (IsCalendarPeriodRule(rule)) {
@@ -197,16 +197,6 @@ public:
             }
             CheckResultDate(result);
         } else {
-            // The skip extension moves on in the direction of the subtract flag alone, so a
-            // negative period added would be pushed back towards (and past) its start. Stated as
-            // the same period subtracted, the plain result is unchanged and the extension moves
-            // away from it.
-            if (skip && (subtract ? plain > start : plain < start)) {
-                subtract = !subtract;
-                years = -years;
-                months = -months;
-                days = -days;
-            }
             result = AddPeriod(start, years, months, days, subtract, skip.get(), rules.invert, type);
             CheckResultDate(result);
             if (skip) CheckPeriodReached(start, result, subtract, skip.get(), rules.invert, type, plain);

@@ -23,13 +23,17 @@ std::string Sentence(const IntervalResult& r, const std::string& weeksText, cons
     s += " until ";
     s += FormatDateTime(kIntervalSentenceDateFormat, r.effectiveEnd, loc);
     s += " is " + std::to_string(r.days) + DaysWord(r.days);
-    s += " or " + weeksText + " or " + yearsText + " inclusive";
+    // Weeks and years of open days alone would read as calendar weeks and years: with skipped
+    // days only the count is given.
+    if (r.skipped < 1) s += " or " + weeksText + " or " + yearsText;
+    s += " inclusive";
     s += IntervalMethodText(method);
     if (r.skipped < 1) {
         s += ".";
     } else {
         const int64_t all = int64_t{r.days} + r.skipped;
-        s += " - however " + std::to_string(r.skipped) + DaysWord(r.skipped) + " were skipped. There ";
+        s += " - however " + std::to_string(r.skipped) + DaysWord(r.skipped) + (r.skipped == 1 ? " was" : " were") +
+             " skipped. There ";
         s += "would have been " + std::to_string(all) + DaysWord(all) + " if none were skipped.";
     }
     return s;

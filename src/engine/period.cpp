@@ -59,6 +59,11 @@ std::optional<TDateTime> PlainPeriodEnd(TDateTime date, int years, int months, i
     return r;
 }
 
+bool PeriodRunsBackward(TDateTime start, TDateTime plainEnd, bool subtract) {
+    const double from = std::trunc(start), to = std::trunc(plainEnd);
+    return to < from || (to == from && subtract);
+}
+
 namespace {
 
 template <class CountDays>
@@ -68,15 +73,18 @@ TDateTime Extend(TDateTime date, int years, int months, int days, bool subtract,
     if (!plain) return 0;
     TDateTime r = *plain;
     if (!IsSkipActive(skip)) return r;
-    // Adding counts the days after the start up to the result, subtracting the result up to
-    // the day before the start.
-    const bool includeFirst = subtract, includeLast = !subtract;
+    // A period that ends before its start (subtracted, or added with negative parts) extends
+    // backwards: it counts the result up to the day before the start. One that ends after its
+    // start counts the days after the start up to the result. A period that comes back to its
+    // start keeps the direction it was asked for.
+    const bool backward = PeriodRunsBackward(date, r, subtract);
+    const bool includeFirst = backward, includeLast = !backward;
     const int32_t target = countDays(r, includeFirst, includeLast, nullptr);
     for (int pass = 0; pass < kMaxPeriodPasses; ++pass) {
         const int32_t counted = countDays(r, includeFirst, includeLast, skip);
         if (counted == target) break;
         const double shortfall = static_cast<double>(int64_t{target} - counted);
-        r += subtract ? -shortfall : shortfall;
+        r += backward ? -shortfall : shortfall;
     }
     return r;
 }

@@ -27,8 +27,13 @@ TDateTime AddYears(double years, TDateTime date);
 // subtract); none when a month or year step leaves the calendar.
 std::optional<TDateTime> PlainPeriodEnd(TDateTime date, int years, int months, int days, bool subtract);
 
+// True when a period from start to its plain end runs backwards: the end lies before the start,
+// or comes back to it on a subtracted period. The skip extension moves the end that way.
+bool PeriodRunsBackward(TDateTime start, TDateTime plainEnd, bool subtract);
+
 // date + days, then months, then years (all negated when subtract); with an active skip set
-// the result moves on (later when adding, earlier when subtracting) until the period holds as
+// the result moves on, away from the start (later when the plain end lies after it, earlier
+// when before it, whatever the sign of the parts), until the period holds as
 // many counted days as the plain one, in at most kMaxPeriodPasses passes. Each pass is O(1)
 // through the set's index.
 TDateTime AddPeriod(TDateTime date, int years, int months, int days, bool subtract,

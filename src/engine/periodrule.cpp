@@ -195,6 +195,11 @@ PeriodExplanation ExplainPeriod(TDateTime date, int years, int months, int days,
         return e;
     }
     e.reason = ClosedDayReason(skip, invert, p, loc);
+    // Several sheets share one calendar: the sentence names the file whose closed days it used.
+    const std::string calendar = SkipSetTitle(skip);
+    const std::string source = calendar.empty() ? std::string()
+                               : invert ? " Open days are the days named in \"" + calendar + "\"."
+                                        : " Closed days are those of \"" + calendar + "\".";
     if (e.rule == PeriodRule::CountOpenDays) {
         e.text = "The calendar period ends on " + plainText +
                  (e.reason.empty() ? "" : ", which " + e.reason) + "; counting only open days " +
@@ -207,6 +212,7 @@ PeriodExplanation ExplainPeriod(TDateTime date, int years, int months, int days,
     } else {
         e.text = plainText + " " + e.reason + ", moved to " + resultText + ".";
     }
+    e.text += source;
     return e;
 }
 

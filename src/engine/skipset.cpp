@@ -269,3 +269,15 @@ int ResolveCenturyYear(int year, int epochYear) {
 }
 
 }  // namespace clx
+
+namespace clx {
+
+std::string SkipSetTitle(const SkipSet* set) {
+    if (!set || !set->ref || set->ref->fileName.empty()) return {};
+    std::string name = set->ref->fileName;
+    if (const auto slash = name.find_last_of("/\\>"); slash != std::string::npos) name.erase(0, slash + 1);
+    if (const auto dot = name.rfind('.'); dot != std::string::npos && dot > 0) name.erase(dot);
+    return name;
+}
+
+}  // namespace clx

@@ -100,6 +100,9 @@ private:
     mutable std::unique_ptr<SkipIndex> index_;   // a cache: not safe for concurrent use
 };
 
+// The name of the file a set was loaded from, without its folder and extension ("England and
+// Wales"); empty for a set made without a file.
+std::string SkipSetTitle(const SkipSet* set);
 std::unique_ptr<SkipSet> CreateSkipSet(std::shared_ptr<SkipFileRef> ref, const std::string& dateEntryFormat);
 // Zeroed header, empty file name (invert stays), inactive, empty tables.
 void ResetSkipSet(SkipSet& set);

@@ -191,7 +191,7 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& in, size_t maxOut) {
         if (rc == Z_OK) continue;
         if (rc == Z_BUF_ERROR) throw StreamError("the compressed data ends too early");
         if (rc == Z_MEM_ERROR) throw StreamError("not enough memory to decompress the data");
-        throw StreamError(fmt::format("the compressed data is damaged ({})", z.msg ? z.msg : "invalid data"));
+        throw StreamError("the file is damaged: its compressed data cannot be read");
     }
     throw StreamError(fmt::format("the decompressed data would be larger than {} MiB", maxOut >> 20));
 }

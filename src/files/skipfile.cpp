@@ -5,8 +5,6 @@
 #include <stdexcept>
 #include <system_error>
 #include <sys/stat.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "files/codepage.h"
 #include "files/fileio.h"
@@ -158,34 +156,6 @@ bool LoadExpanded(const std::string& path, SkipSet& set, SkipReadReport* report)
     return true;
 }
 
-// Walks the UTF-8 text code point by code point; bytes that are not UTF-8 are kept.
-template <class F>
-std::string MapCodePoints(std::string_view text, F map) {
-    std::string out;
-    out.reserve(text.size());
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t i = 0, n = static_cast<int32_t>(text.size());
-    while (i < n) {
-        int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, n, c);
-        if (c < 0) {
-            out.append(text.substr(start, i - start));
-            continue;
-        }
-        c = map(c);
-        uint8_t buf[U8_MAX_LENGTH];
-        int32_t len = 0;
-        UBool error = false;
-        U8_APPEND(buf, len, U8_MAX_LENGTH, c, error);
-        if (error)
-            out.append(text.substr(start, i - start));
-        else
-            out.append(reinterpret_cast<const char*>(buf), len);
-    }
-    return out;
-}
-
 SkipButtonState NoFileButton() { return {std::string(kNoSkippedDates), {}}; }
 
 }  // namespace
@@ -253,15 +223,6 @@ std::string SkipMenuCaption(std::string_view path) {
     return out;
 }
 
-std::string SkipButtonCaption(std::string_view path) {
-    bool upper = true;
-    return MapCodePoints(SkipMenuCaption(path), [&](UChar32 c) {
-        UChar32 m = upper ? u_toupper(c) : u_tolower(c);
-        upper = c == ' ' || c == '\'' || c == '(' || c == '-';
-        return m;
-    });
-}
-
 SkipFileSelection SelectSkipFile(std::string_view fileName, SkipSet& set, SkipFileConfig& config) {
     SkipFileSelection sel;
     const std::string expanded = config.ExpandPathMacros(fileName);
@@ -293,7 +254,7 @@ SkipFileSelection SelectSkipFile(std::string_view fileName, SkipSet& set, SkipFi
                 ref.fileName = contracted;
             }
             sel.outcome = SkipSelectOutcome::Selected;
-            sel.button = {SkipButtonCaption(expanded), expanded};
+            sel.button = {SkipMenuCaption(expanded), expanded};
             return sel;
         }
         // The file is there but cannot be read: say so, and skip nothing rather than keep

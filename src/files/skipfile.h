@@ -104,11 +104,10 @@ struct SkipButtonState {
     friend bool operator==(const SkipButtonState&, const SkipButtonState&) = default;
 };
 
-// The name up to its first point with every "&" doubled (the whole name when that is empty).
+// The name up to its first point with every "&" doubled (the whole name when that is empty);
+// menus and the skip-date file buttons show it with the file's own letter case ("NSW courts",
+// "England and Wales").
 std::string SkipMenuCaption(std::string_view path);
-// The menu caption in lower case with the first letter and each letter after a space,
-// apostrophe, "(" or "-" in upper case: "vic holidays.2003.skx" gives "Vic Holidays".
-std::string SkipButtonCaption(std::string_view path);
 
 enum class SkipSelectOutcome {
     NoReference,  // the set has no file reference: nothing happened

@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -35,10 +36,13 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 #include <set>
 
+#include "gui/date_field.h"
 #include "gui/grid_delegates.h"
 #include "gui/table_model.h"
+#include "platform/format.h"
 
 namespace clx::gui {
 
@@ -60,6 +64,21 @@ public:
 
 private:
     std::function<void()> hook_;
+};
+
+// Alt+Down or F4 on a split button opens its drop-down menu.
+class MenuKeyFilter : public QObject {
+public:
+    explicit MenuKeyFilter(QObject* parent) : QObject(parent) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return QObject::eventFilter(o, e);
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() != Qt::Key_F4 && !(k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier)))
+            return QObject::eventFilter(o, e);
+        if (auto* tool = qobject_cast<QToolButton*>(o)) tool->showMenu();
+        else if (auto* push = qobject_cast<QPushButton*>(o)) push->showMenu();
+        return true;
+    }
 };
 
 }  // namespace
@@ -173,7 +192,7 @@ const char* Expected(ControlKind kind, QObject* o) {
     case ControlKind::ComboBox: return is((QComboBox*)nullptr) ? "" : "QComboBox";
     case ControlKind::Edit: return is((QLineEdit*)nullptr) ? "" : "QLineEdit";
     case ControlKind::NumberEdit: return is((QDoubleSpinBox*)nullptr) ? "" : "QDoubleSpinBox";
-    case ControlKind::DateEdit: return is((QDateEdit*)nullptr) ? "" : "QDateEdit";
+    case ControlKind::DateEdit: return is((QDateEdit*)nullptr) || is((DateField*)nullptr) ? "" : "DateField";
     case ControlKind::TimeEdit: return is((QTimeEdit*)nullptr) ? "" : "QTimeEdit";
     case ControlKind::Notebook: return is((QStackedWidget*)nullptr) ? "" : "QStackedWidget";
     case ControlKind::PageControl: return is((QTabWidget*)nullptr) ? "" : "QTabWidget";
@@ -390,6 +409,8 @@ void Binder::Setup(Binding& b) {
             if (auto* menu = qobject_cast<QMenu*>(byControl_[m]->widget)) {
                 if (tool) tool->setMenu(menu), tool->setPopupMode(QToolButton::MenuButtonPopup);
                 else if (auto* push = qobject_cast<QPushButton*>(w)) push->setMenu(menu);
+                // The keyboard opens the menu as a combo box's list opens: Alt+Down or F4.
+                w->installEventFilter(new MenuKeyFilter(w));
             }
         }
         break;
@@ -459,6 +480,10 @@ void Binder::Setup(Binding& b) {
     case ControlKind::DateEdit:
     case ControlKind::TimeEdit: {
         auto& d = static_cast<DateEdit&>(c);
+        if (auto* field = qobject_cast<DateField*>(w)) {
+            BindDateField(d, *field);
+            break;
+        }
         auto* edit = static_cast<QDateTimeEdit*>(w);
         const bool time = c.Kind() == ControlKind::TimeEdit;
         if (time) edit->setMinimumTime(QTime(0, 0));
@@ -514,11 +539,12 @@ void Binder::Setup(Binding& b) {
         auto* tree = static_cast<QTreeWidget*>(w);
         tree->setColumnCount(1);
         tree->setHeaderHidden(true);
-        connect(tree, &QTreeWidget::itemDoubleClicked, this, [&tv, tree](QTreeWidgetItem* item, int) {
+        connect(tree, &QTreeWidget::itemDoubleClicked, this, [this, &tv, tree](QTreeWidgetItem* item, int) {
             std::vector<int> path;
             for (QTreeWidgetItem* it = item; it; it = it->parent())
                 path.insert(path.begin(), it->parent() ? it->parent()->indexOfChild(it) : tree->indexOfTopLevelItem(it));
-            tv.DoubleClick(path);
+            // The handler may rebuild the tree; its items must not go while Qt still handles the click.
+            QMetaObject::invokeMethod(this, [&tv, path] { tv.DoubleClick(path); }, Qt::QueuedConnection);
         });
         break;
     }
@@ -688,6 +714,11 @@ void Binder::PushValue(Binding& b) {
     case ControlKind::DateEdit:
     case ControlKind::TimeEdit: {
         auto& d = static_cast<DateEdit&>(c);
+        if (auto* field = qobject_cast<DateField*>(w)) {
+            field->setText(DateFieldText(d));
+            field->setPlaceholderText(Q(DateFieldFormat(d)));
+            break;
+        }
         auto* edit = static_cast<QDateTimeEdit*>(w);
         const bool time = c.Kind() == ControlKind::TimeEdit;
         std::string pattern = d.DisplayFormat();
@@ -800,14 +831,72 @@ void Binder::PushItems(Binding& b) {
     }
 }
 
+std::string Binder::DateFieldFormat(const DateEdit& d) const {
+    return d.DisplayFormat().empty() ? options_.locale.shortDateFormat : d.DisplayFormat();
+}
+
+QString Binder::DateFieldText(const DateEdit& d) const {
+    if (d.Empty()) return {};
+    try {
+        return Q(FormatDateTime(DateFieldFormat(d), d.Value(), options_.locale));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void Binder::BindDateField(DateEdit& d, DateField& field) {
+    Binder* self = this;
+    QPointer<DateField> f(&field);
+    // What the field holds now: the typed date when it reads, else the model's.
+    auto typed = [self, &d, f]() -> std::optional<TDateTime> {
+        const std::string text = S(f->text().trimmed());
+        if (text.empty()) return TDateTime{0};
+        return ParseDate(text, self->DateFieldFormat(d), self->options_.locale);
+    };
+    auto take = [self, &d, f](TDateTime v) {
+        if (v != d.Value()) d.UserSetValue(v);
+        if (f) f->setText(self->DateFieldText(d));   // the date as the program writes it
+    };
+    connect(&field, &QLineEdit::editingFinished, this, [self, &d, f, typed, take] {
+        if (!f || self->pushing_ != 0) return;
+        if (f->text() == self->DateFieldText(d)) return;
+        if (auto v = typed()) {
+            take(*v);
+            return;
+        }
+        const std::string text = S(f->text().trimmed());
+        f->setText(self->DateFieldText(d));
+        if (self->options_.onError)
+            self->options_.onError("\"" + text + "\" is not a date. Type the date as " + self->DateFieldFormat(d) + ".");
+    });
+    connect(&field, &DateField::calendarRequested, this, [self, &d, f, typed] {
+        if (!f) return;
+        const auto v = typed();
+        const TDateTime at = v && *v != 0 ? *v : d.Value();
+        f->ShowCalendar(at != 0 ? ToQDate(at) : QDate());
+    });
+    connect(&field, &DateField::dateChosen, this, [&d, take](QDate day) {
+        take(FromQDate(day));
+        if (d.onCloseUp) d.onCloseUp();
+    });
+}
+
 void Binder::FillMenu(Binding& b) {
     auto& menu = static_cast<Menu&>(*b.control);
-    for (auto& sub : b.subMenus) delete sub.data();
+    // Sub-menus and items go later: this may run from one of their own clicks.
+    for (auto& sub : b.subMenus)
+        if (sub) sub->deleteLater();
     b.subMenus.clear();
     auto* qmenu = qobject_cast<QMenu*>(b.widget);
     auto* bar = qobject_cast<QMenuBar*>(b.widget);
-    if (qmenu) qmenu->clear();
-    if (bar) bar->clear();
+    auto clear = [](QWidget* from) {
+        for (QAction* a : from->actions()) {
+            from->removeAction(a);
+            if (a->parent() == from) a->deleteLater();
+        }
+    };
+    if (qmenu) clear(qmenu);
+    if (bar) clear(bar);
     Binder* self = this;
     std::function<void(QWidget*, const std::vector<MenuItem>&, std::vector<int>)> fill =
         [&](QWidget* into, const std::vector<MenuItem>& items, std::vector<int> path) {
@@ -831,9 +920,12 @@ void Binder::FillMenu(Binding& b) {
                     qa->setCheckable(item.checked);
                     qa->setChecked(item.checked);
                     into->addAction(qa);
+                    // Queued: the item's handler may rebuild this menu, which must not lose its
+                    // actions while Qt still delivers the click.
                     connect(qa, &QAction::triggered, this, [self, &menu, here] {
-                        if (self->pushing_ == 0) menu.ClickItem(here);
-                    });
+                        if (self->pushing_ == 0)
+                            QMetaObject::invokeMethod(self, [&menu, here] { menu.ClickItem(here); }, Qt::QueuedConnection);
+                    }, Qt::DirectConnection);
                 }
             }
         };

@@ -49,6 +49,7 @@ class QWidget;
 
 namespace clx::gui {
 
+class DateField;
 class TableModel;
 
 // The layout and the form model do not match.
@@ -70,7 +71,8 @@ struct BinderOptions {
 // Widget classes per kind: Label QLabel; Panel any QWidget (QFrame, QGroupBox: caption as its
 // title); Button QAbstractButton; CheckBox QCheckBox; RadioGroup a QGroupBox or other container
 // of QRadioButtons (made from the items when their number differs); ComboBox QComboBox (item
-// values in Qt::UserRole); Edit QLineEdit; NumberEdit QDoubleSpinBox; DateEdit QDateEdit;
+// values in Qt::UserRole); Edit QLineEdit; NumberEdit QDoubleSpinBox; DateEdit DateField (typed
+// like a grid cell, a bad date refused with the grid's message) or QDateEdit;
 // TimeEdit QTimeEdit (an empty value, 0, shows as blank at the edit's lowest value); Notebook
 // QStackedWidget; PageControl QTabWidget; Grid QTableView (through a TableModel); RichEdit
 // QTextEdit (set up by the kind's hook); TreeView QTreeWidget; ProgressBar QProgressBar;
@@ -102,6 +104,10 @@ public:
     TableModel* ModelOf(std::string_view gridName) const;
 
 private:
+    // A typed date field: read on Tab, Enter or leaving it; its calendar drops down.
+    void BindDateField(DateEdit& d, DateField& field);
+    std::string DateFieldFormat(const DateEdit& d) const;
+    QString DateFieldText(const DateEdit& d) const;
     struct Binding;
     void ControlChanged(Control& control, ControlChange change) override;
     void BindUnder(QWidget& top, bool whole);

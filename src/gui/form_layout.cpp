@@ -1,10 +1,13 @@
 #include "gui/form_layout.h"
 #include "gui/qt_text.h"
+#include "gui/date_field.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+
+#include "gui/date_field.h"
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -152,9 +155,8 @@ QWidget* FormLayout::BuildControl(Control& c, QWidget* page) {
         break;
     }
     case ControlKind::DateEdit: {
-        auto* d = new QDateEdit(page);
-        d->setCalendarPopup(true);
-        d->setMinimumWidth(140);
+        auto* d = new DateField(page);
+        d->setMinimumWidth(160);
         w = d;
         break;
     }

@@ -1,5 +1,6 @@
 #include "gui/grid_delegates.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
@@ -76,17 +77,27 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
 
 namespace {
 
-// Runs the grid's enter and exit handlers when the view gains or loses the focus.
+// Runs the grid's enter and exit handlers when the view gains or loses the focus; a row being
+// edited is posted when the focus leaves the grid (not for the grid's own cell editor).
 class FocusWatch : public QObject {
 public:
-    FocusWatch(Grid& grid, QObject* parent) : QObject(parent), grid_(grid) {}
+    FocusWatch(Grid& grid, TableModel& model, QTableView& view) : QObject(&model), grid_(grid), model_(model), view_(&view) {}
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::FocusIn) grid_.Enter();
-        else if (e->type() == QEvent::FocusOut) grid_.Exit();
+        if (e->type() == QEvent::FocusIn) {
+            grid_.Enter();
+        } else if (e->type() == QEvent::FocusOut) {
+            grid_.Exit();
+            QMetaObject::invokeMethod(this, [this] {
+                QWidget* now = QApplication::focusWidget();
+                if (view_ && (!now || (now != view_ && !view_->isAncestorOf(now)))) model_.submit();
+            }, Qt::QueuedConnection);
+        }
         return QObject::eventFilter(o, e);
     }
 private:
     Grid& grid_;
+    TableModel& model_;
+    QPointer<QTableView> view_;
 };
 
 void ApplyWidths(QTableView& view, TableModel& model) {
@@ -161,7 +172,7 @@ void ShowTableModel(QTableView& view, TableModel& model) {
     QObject::connect(&view, &QAbstractItemView::doubleClicked, &model, [&grid](const QModelIndex&) {
         if (grid.onDoubleClick) grid.onDoubleClick();
     });
-    view.installEventFilter(new FocusWatch(grid, &model));
+    view.installEventFilter(new FocusWatch(grid, model, view));
     SelectCurrent(view, model);
 }
 

@@ -20,6 +20,9 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QPrinter>
 #include <QTextDocument>
 #include <QMenu>
@@ -407,7 +410,12 @@ void MainWindow::PrintReport(int sheet, int kind) {
         QPrintPreviewDialog preview(&printer, this);
         connect(&preview, &QPrintPreviewDialog::paintRequested, this,
                 [&](QPrinter* p) { PaintReport(*report, page, *p); });
-        preview.setWindowState(Qt::WindowMaximized);
+        // Most of the screen, the page fitted to its width: a window manager may not honour a
+        // maximised state, and the preview's own default is a strip at a few per cent.
+        const QRect avail = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
+        preview.resize(avail.width() * 9 / 10, avail.height() * 9 / 10);
+        preview.move(avail.center() - QPoint(preview.width() / 2, preview.height() / 2));
+        if (auto* view = preview.findChild<QPrintPreviewWidget*>()) view->setZoomMode(QPrintPreviewWidget::FitToWidth);
         preview.exec();
         return;
     }

@@ -82,13 +82,31 @@ TableModel::~TableModel() {
 void TableModel::Attach() {
     table_ = grid_.Table();
     if (table_) table_->AddObserver(this);
-    rows_ = table_ ? table_->RecordCount() : 0;
+    insertRow_ = table_ ? table_->InsertDisplayIndex() : -1;
+    rows_ = table_ ? table_->RecordCount() + (insertRow_ >= 0 ? 1 : 0) : 0;
 }
 
 void TableModel::Detach() {
     if (table_) table_->RemoveObserver(this);
     table_ = nullptr;
     rows_ = 0;
+    insertRow_ = -1;
+}
+
+int TableModel::TableRowOf(int viewRow) const {
+    if (insertRow_ < 0 || viewRow < insertRow_) return viewRow;
+    return viewRow == insertRow_ ? -1 : viewRow - 1;
+}
+
+bool TableModel::IsEditedRow(int viewRow) const {
+    if (!table_ || table_->State() == TableState::Browse) return false;
+    if (table_->State() == TableState::Insert) return viewRow == insertRow_;
+    return TableRowOf(viewRow) == table_->RecNo() - 1;
+}
+
+const std::vector<Value>& TableModel::ValuesAt(int viewRow) const {
+    if (IsEditedRow(viewRow)) return *table_->EditValues();
+    return table_->RowValues(TableRowOf(viewRow));
 }
 
 void TableModel::Recolumn() {
@@ -130,16 +148,15 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 
 std::string TableModel::CellText(int row, int column) const {
     const GridColumn& c = ColumnAt(column);
-    if (grid_.cellText) return grid_.cellText(c.field, row);
     int f = fields_[static_cast<size_t>(column)];
-    if (f < 0) return {};
-    return GridCellText(c, TypeAt(column), table_->RowValues(row)[static_cast<size_t>(f)], locale_);
+    if (f < 0) return grid_.cellText && TableRowOf(row) >= 0 ? grid_.cellText(c.field, TableRowOf(row)) : std::string();
+    return GridCellText(c, TypeAt(column), ValuesAt(row)[static_cast<size_t>(f)], locale_);
 }
 
 std::string TableModel::EditText(int row, int column) const {
     int f = fields_[static_cast<size_t>(column)];
     if (f < 0) return {};
-    const Value& v = table_->RowValues(row)[static_cast<size_t>(f)];
+    const Value& v = ValuesAt(row)[static_cast<size_t>(f)];
     if (std::holds_alternative<std::monostate>(v)) return {};
     const FieldType t = TypeAt(column);
     try {
@@ -161,8 +178,8 @@ bool TableModel::PicksText(int column) const {
 }
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || !table_ || index.row() >= table_->RecordCount() ||
-        index.column() >= columnCount())
+    if (!index.isValid() || !table_ || index.row() >= rows_ || index.column() >= columnCount()) return {};
+    if (TableRowOf(index.row()) >= table_->RecordCount() || (TableRowOf(index.row()) < 0 && !IsEditedRow(index.row())))
         return {};
     const int row = index.row(), col = index.column();
     const GridColumn& c = ColumnAt(col);
@@ -173,7 +190,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         if (c.checkBox) return {};
         if (!c.pickList.empty() && !PicksText(col)) {
             int f = fields_[static_cast<size_t>(col)];
-            auto n = f < 0 ? std::nullopt : AsNumber(table_->RowValues(row)[static_cast<size_t>(f)]);
+            auto n = f < 0 ? std::nullopt : AsNumber(ValuesAt(row)[static_cast<size_t>(f)]);
             return n ? QVariant(static_cast<int>(*n)) : QVariant();
         }
         return Q(EditText(row, col));
@@ -183,7 +200,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         int f = fields_[static_cast<size_t>(col)];
         bool on = false;
         if (f >= 0) {
-            const Value& v = table_->RowValues(row)[static_cast<size_t>(f)];
+            const Value& v = ValuesAt(row)[static_cast<size_t>(f)];
             if (auto* b = std::get_if<bool>(&v)) on = *b;
             else if (auto n = AsNumber(v)) on = *n != 0;
         }
@@ -304,39 +321,63 @@ void TableModel::WriteField(int column, const QVariant& value, int role) {
 }
 
 bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || !table_ || index.row() >= table_->RecordCount()) return false;
+    if (!index.isValid() || !table_ || index.row() >= rows_) return false;
     const Qt::ItemFlags f = flags(index);
     if (role == Qt::CheckStateRole ? !(f & Qt::ItemIsUserCheckable) : (role != Qt::EditRole || !(f & Qt::ItemIsEditable)))
         return false;
-    if (!SelectRow(index.row())) return false;
-    try {
-        // A pending edit of the row is posted on its own, so that a refusal below drops only
-        // this cell's change.
-        if (table_->State() != TableState::Browse) table_->Post();
-    } catch (const TableAbort&) {
-        return false;
-    } catch (const TableError& e) {
-        Show(e.what());
-        return false;
+    const bool editing = IsEditedRow(index.row());
+    if (!editing) {
+        // Another row: the one being edited is posted first (it was left).
+        if (!SelectRow(index.row())) return false;
+        try {
+            table_->Edit();
+        } catch (const TableAbort&) {
+            return false;
+        } catch (const TableError& e) {
+            Show(e.what());
+            return false;
+        }
     }
     try {
-        table_->Edit();
         WriteField(index.column(), value, role);
-        table_->Post();
-        return true;
     } catch (const std::exception& e) {
-        if (table_->State() != TableState::Browse) table_->Cancel();
+        // A cell that does not read changes nothing; what was typed in the row's other cells stays.
+        if (!editing && table_->State() == TableState::Edit) table_->Cancel();
         if (!dynamic_cast<const TableAbort*>(&e)) Show(e.what());
         return false;
     }
+    // A tick is a whole change of its own: posted at once, as a click means.
+    if (role == Qt::CheckStateRole && table_->State() == TableState::Edit && !editing) return submit();
+    return true;
+}
+
+bool TableModel::submit() {
+    if (!table_ || table_->State() == TableState::Browse) return true;
+    try {
+        table_->Post();
+        return true;
+    } catch (const TableAbort&) {
+    } catch (const std::exception& e) {
+        Show(e.what());
+    }
+    return false;
+}
+
+void TableModel::revert() {
+    if (table_ && table_->State() != TableState::Browse) table_->Cancel();
 }
 
 bool TableModel::SelectRow(int row) {
-    if (!table_ || row < 0 || row >= table_->RecordCount()) return false;
-    if (row + 1 == table_->RecNo() && table_->State() == TableState::Browse) return true;
+    if (!table_ || row < 0 || row >= rows_) return false;
+    if (IsEditedRow(row)) return true;
+    const int target = TableRowOf(row);
+    if (target < 0 || target >= table_->RecordCount()) return false;
+    if (target + 1 == table_->RecNo() && table_->State() == TableState::Browse) return true;
+    // The row is found again by its id: posting the row being left may sort it elsewhere.
+    const uint64_t id = table_->RowRecordId(target);
     try {
-        table_->SetRecNo(row + 1);
-        return true;
+        if (table_->State() != TableState::Browse) table_->Post();
+        if (table_->GotoRecordId(id)) return true;
     } catch (const TableAbort&) {
     } catch (const TableError& e) {
         Show(e.what());
@@ -345,11 +386,15 @@ bool TableModel::SelectRow(int row) {
     return false;
 }
 
-int TableModel::CurrentRow() const { return table_ ? table_->RecNo() - 1 : -1; }
+int TableModel::CurrentRow() const {
+    if (!table_) return -1;
+    // While a row is inserted it is the current one; otherwise view and table rows agree.
+    return insertRow_ >= 0 ? insertRow_ : table_->RecNo() - 1;
+}
 
 CellStyle TableModel::StyleAt(const QModelIndex& index, bool selected, bool focused) const {
     if (!grid_.cellStyle || !index.isValid()) return {};
-    return grid_.cellStyle(ColumnAt(index.column()).field, index.row(), selected, focused);
+    return grid_.cellStyle(ColumnAt(index.column()).field, TableRowOf(index.row()), selected, focused);
 }
 
 QBrush TableModel::Brush(const CellColour& c, const QPalette& palette) {
@@ -368,27 +413,50 @@ int TableModel::ColumnPixelWidth(const GridColumn& column, const QFontMetrics& f
     return std::max(1, column.width) * fm.averageCharWidth() + 8;
 }
 
-void TableModel::DataChanged(MemTable& t) {
-    const int n = t.RecordCount();
-    if (n != rows_) {
+void TableModel::Sync() {
+    const int insertAt = table_ ? table_->InsertDisplayIndex() : -1;
+    const int want = (table_ ? table_->RecordCount() : 0) + (insertAt >= 0 ? 1 : 0);
+    if (want == rows_ + 1 && insertAt >= 0 && insertRow_ < 0) {
+        beginInsertRows({}, insertAt, insertAt);
+        rows_ = want;
+        insertRow_ = insertAt;
+        endInsertRows();
+    } else if (want == rows_ - 1 && insertAt < 0 && insertRow_ >= 0) {
+        beginRemoveRows({}, insertRow_, insertRow_);
+        rows_ = want;
+        insertRow_ = -1;
+        endRemoveRows();
+    } else if (want != rows_) {
         beginResetModel();
-        rows_ = n;
+        rows_ = want;
+        insertRow_ = insertAt;
         endResetModel();
-    } else if (n > 0 && columnCount() > 0) {
-        emit dataChanged(index(0, 0), index(n - 1, columnCount() - 1));
+    } else {
+        // A posted new row takes its place among the others: the same number of rows, new values.
+        insertRow_ = insertAt;
+        if (rows_ > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
     }
+}
+
+void TableModel::DataChanged(MemTable&) {
+    Sync();
     emit currentRowChanged(CurrentRow());
 }
 
-void TableModel::RecordChanged(MemTable& t, int) {
-    const int row = t.RecNo() - 1;
+void TableModel::RecordChanged(MemTable&, int) {
+    const int row = CurrentRow();
     if (row >= 0 && row < rows_ && columnCount() > 0)
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void TableModel::Scrolled(MemTable&) { emit currentRowChanged(CurrentRow()); }
 
-void TableModel::StateChanged(MemTable& t) { RecordChanged(t, -1); }
+void TableModel::StateChanged(MemTable& t) {
+    const int before = insertRow_;
+    Sync();
+    RecordChanged(t, -1);
+    if (before != insertRow_) emit currentRowChanged(CurrentRow());
+}
 
 void TableModel::ControlChanged(Control&, ControlChange change) {
     if (change == ControlChange::Table) {

@@ -58,6 +58,11 @@ public:
     // refusal from the table's events, shows a message, leaves the table as it was and
     // returns false.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // The grid edits like a spreadsheet: typed cells stay in the row being edited (which never
+    // moves while it is), and the row is posted when it is left, on Enter (submit) or when the
+    // grid loses the focus; Escape (revert) drops it, a new row included.
+    bool submit() override;
+    void revert() override;
 
     // Makes the row (0-based) the table's current row, posting a pending edit first. False
     // (with the message shown) when the post is refused; the current row stays.
@@ -85,6 +90,13 @@ private:
     void Attach();
     void Detach();
     void Recolumn();
+    // Views show a row being inserted at its place before it is posted: view rows and table
+    // rows differ by one after it.
+    int TableRowOf(int viewRow) const;          // -1 for the row being inserted
+    bool IsEditedRow(int viewRow) const;
+    const std::vector<Value>& ValuesAt(int viewRow) const;
+    // Tells the views what the table now holds, a row being inserted included.
+    void Sync();
     std::string CellText(int row, int column) const;
     std::string EditText(int row, int column) const;
     // Writes a value typed or chosen for the column into the edited row; throws TableError
@@ -98,6 +110,7 @@ private:
     std::vector<int> columns_;    // visible columns: indexes into grid_.Columns()
     std::vector<int> fields_;     // their field indexes in the table; -1 when missing
     int rows_ = 0;                // the row count the views were last told
+    int insertRow_ = -1;          // the view row of the row being inserted; -1: none
 };
 
 }  // namespace clx::gui

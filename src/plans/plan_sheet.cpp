@@ -206,6 +206,41 @@ void PlanSheet::SetExclusionChoicePlan(const SkipMenuItem& item, const SkipEdito
     }
 }
 
+namespace {
+
+// The rule a step's Skip-Dates choice stands for, in the words of the Math sheet's rules.
+std::string StepRuleText(int64_t skipping) {
+    if (SkippingOf(skipping) == skNone) return SkippingName(skipping);
+    return PeriodRuleName(TPln::StepRule(skipping));
+}
+
+}  // namespace
+
+std::string PlanSheet::StepHow(int row) {
+    MemTable& steps = engine_.PlanSteps();
+    if (row < 0 || row >= steps.RecordCount()) return {};
+    const auto& v = steps.RowValues(row);
+    auto integer = [&](MemTable& t, const std::vector<Value>& values, const char* field) -> std::optional<int64_t> {
+        const int i = t.FieldIndex(field);
+        if (i < 0) return std::nullopt;
+        if (auto* n = std::get_if<int64_t>(&values[static_cast<size_t>(i)])) return *n;
+        return std::nullopt;
+    };
+    const auto relativeTo = integer(steps, v, "RelativeTo");
+    if (!relativeTo) return {};
+    std::string key;
+    MemTable& keys = engine_.PlanKeyDates();
+    const int name = keys.FieldIndex("Name");
+    for (int k = 0; k < keys.RecordCount() && name >= 0; ++k)
+        if (integer(keys, keys.RowValues(k), "RelativeTo") == relativeTo)
+            if (auto* s = std::get_if<std::string>(&keys.RowValues(k)[static_cast<size_t>(name)])) key = *s;
+    if (key.empty()) return {};
+    const bool before = integer(steps, v, "Relativity").value_or(srAfter) == srBefore;
+    return StepPeriodText(integer(steps, v, "Years").value_or(0), integer(steps, v, "Months").value_or(0),
+                          integer(steps, v, "Days").value_or(0)) +
+           (before ? " before " : " after ") + key + "; " + StepRuleText(integer(steps, v, "Skipping").value_or(0));
+}
+
 CellColours PlanSheet::KeyDateCellColours(int row, bool focused) {
     MemTable& k = engine_.PlanKeyDates();
     if (k.IsEmpty()) return {SheetColour::Window, SheetColour::Black};

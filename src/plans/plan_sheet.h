@@ -79,6 +79,9 @@ public:
     // Key date colours: no rows, the window colour; the focused cell navy; a key date no step
     // uses the button face.
     CellColours KeyDateCellColours(int row, bool focused);
+    // How the step at a row of the plan (0-based) was dated: "28 days after Issue Proceedings;
+    // Calendar period, then next open day"; empty for a step entered by hand.
+    std::string StepHow(int row);
 
     // The selected master plan (none when the number is not in the file).
     bool HasMasterPlan();

@@ -109,8 +109,14 @@ void Menu::ClickItem(const std::vector<int>& path) {
         level = &item->items;
     }
     if (!item || !item->visible) return;
-    if (item->action) item->action->Execute();
-    else if (item->onClick) item->onClick();
+    if (item->action) {
+        item->action->Execute();
+    } else if (item->onClick) {
+        // A handler may rebuild this very menu (a chosen plan or skip-date file refreshes the
+        // list it was chosen from): it runs from a copy, so its captures outlive the rebuild.
+        const ClickHandler handler = item->onClick;
+        handler();
+    }
 }
 
 MenuItem* Menu::Find(std::vector<MenuItem>& items, std::string_view name) {

@@ -389,7 +389,7 @@ public:
     void SetReadOnly(bool on) { readOnly_ = on; }
     // (field, visible row, selected, focused) → style; unset: the desktop's.
     std::function<CellStyle(std::string_view, int, bool, bool)> cellStyle;
-    // Text of a cell as the grid shows it; unset: the column's display format.
+    // (field, row) → the text of a column the window computes (its field is not in the table).
     std::function<std::string(std::string_view, int)> cellText;
     ClickHandler onEnter, onExit;      // focus
     ClickHandler onDoubleClick;

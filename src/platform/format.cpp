@@ -483,6 +483,8 @@ std::optional<double> TextToFloat(std::string_view text, const Locale& loc) {
 }
 
 std::optional<TDateTime> ParseDate(std::string_view text, std::string_view format, const Locale& loc) {
+    // ISO 8601 reads the same whatever the format a person normally types.
+    if (auto iso = ParseIsoDate(Trim(text))) return iso;
     auto order = PartOrder(format.empty() ? std::string_view(loc.shortDateFormat) : format);
     if (!order) order = PartOrder(loc.shortDateFormat);
     if (!order) order = {{Part::Month, Part::Day, Part::Year}};

@@ -440,12 +440,42 @@ Locale Locale::FromName(const std::string& name) {
     return Default();
 }
 
+Locale Locale::Neutral() {
+    Locale loc;
+    loc.country.clear();
+    loc.countryName.clear();
+    loc.shortDateFormat = "yyyy/mm/dd";
+    loc.longDateFormat = "dddd d mmmm yyyy";
+    loc.dateSeparator = '-';
+    loc.timeFormat = "hh:nn:ss";
+    loc.shortTimeFormat = "hh:nn";
+    loc.currencySymbol.clear();
+    loc.currencyFormat = 0;
+    loc.negCurrencyFormat = 1;   // -1234.00
+    return loc;
+}
+
 Locale Locale::FromProcess() {
-    for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
-        const char* value = std::getenv(var);
-        if (value && *value) return FromName(value);
+    auto first = [](std::initializer_list<const char*> vars) -> std::string {
+        for (const char* var : vars)
+            if (const char* value = std::getenv(var); value && *value) return value;
+        return {};
+    };
+    auto named = [](const std::string& name) {
+        const std::string base = StripEncoding(name);
+        return base.empty() || base == "C" || base == "POSIX" ? Neutral() : FromName(name);
+    };
+    const std::string time = first({"LC_ALL", "LC_TIME", "LANG"});
+    Locale loc = named(time);
+    const std::string money = first({"LC_ALL", "LC_MONETARY", "LANG"});
+    if (money != time) {
+        const Locale m = named(money);
+        loc.currencySymbol = m.currencySymbol;
+        loc.currencyDigits = m.currencyDigits;
+        loc.currencyFormat = m.currencyFormat;
+        loc.negCurrencyFormat = m.negCurrencyFormat;
     }
-    return Default();
+    return loc;
 }
 
 }  // namespace clx

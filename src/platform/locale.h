@@ -47,8 +47,12 @@ struct Locale {
 
     // English defaults with two currency digits (what the C locale gives).
     static Locale Default() { return Locale{}; }
-    // The process locale (the first of LC_ALL, LC_TIME, LANG that is set), as FromName reads it.
-    // "C" and "POSIX" give Default().
+    // What a machine without a language setting gets: ISO 8601 dates (2026-01-31), a 24-hour
+    // clock and no currency symbol, rather than American conventions nobody chose.
+    static Locale Neutral();
+    // The process locale: dates, times and names from the first of LC_ALL, LC_TIME, LANG that
+    // is set, money from the first of LC_ALL, LC_MONETARY, LANG, each as FromName reads it.
+    // Unset, "C" and "POSIX" give Neutral().
     static Locale FromProcess();
     // A named locale such as "de_DE", "en_GB.UTF-8" or "fr-FR", from ICU's data (which does not
     // need the locale to be generated for the C library); the C library's data when ICU has none;

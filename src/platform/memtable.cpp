@@ -1376,6 +1376,18 @@ const std::vector<Value>& MemTable::RowValues(int visibleIndex) const {
     return visible_[static_cast<size_t>(visibleIndex)]->values;
 }
 
+const std::vector<Value>* MemTable::EditValues() const {
+    return state_ == TableState::Browse || !edit_ ? nullptr : &edit_->values;
+}
+
+int MemTable::InsertDisplayIndex() const {
+    if (state_ != TableState::Insert) return -1;
+    if (insertBefore_ != 0)
+        for (size_t i = 0; i < visible_.size(); ++i)
+            if (visible_[i]->id == insertBefore_) return static_cast<int>(i);
+    return RecordCount();
+}
+
 uint64_t MemTable::RowRecordId(int visibleIndex) const {
     if (visibleIndex < 0 || visibleIndex >= RecordCount())
         throw TableError(Err(fmt::format("row index {} is out of range (the table shows {} rows)", visibleIndex,

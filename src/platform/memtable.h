@@ -220,6 +220,11 @@ public:
     // order; calculated fields hold the values last computed for the row.
     const std::vector<Value>& RowValues(int visibleIndex) const;
     uint64_t RowRecordId(int visibleIndex) const;
+    // The values of the row being edited or inserted, as typed so far; null in browse state.
+    const std::vector<Value>* EditValues() const;
+    // Where a grid shows a row being inserted until it is posted: before the row it was inserted
+    // at, or after the last row when the sort or an append places it.
+    int InsertDisplayIndex() const;
     // Grows with every change of rows, values, order, filter or structure.
     uint64_t ChangeCount() const { return changes_; }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/period.h"
+#include "engine/skipset.h"
 
 namespace clx {
 
@@ -70,7 +71,7 @@ MemTable& DefineMathTables(const TableMaker& make) {
 namespace {
 
 SheetColumn RuleColumn() {
-    SheetColumn c = Column("Rule", "Closed~Days", 26);
+    SheetColumn c = Column("Rule", "Closed~Days", 44);   // the longest choice shows whole
     for (int r = 0; r < kPeriodRuleCount; ++r) c.choices.emplace_back(PeriodRuleName(static_cast<PeriodRule>(r)));
     return c;
 }
@@ -94,9 +95,22 @@ std::vector<SheetColumn> MathColumns(const SheetContext& ctx) {
     };
 }
 
-CellColours MathCellColours(std::string_view field, bool selected, bool focused) {
+CellColours MathCellColours(std::string_view field, bool selected, bool focused, bool caution) {
     if (field == "DTo") return ResultCellColours();
+    if (caution && field == "Rule" && !selected) return {SheetColour::Caution, SheetColour::Black};
     return StandardCellColours(selected, focused);
+}
+
+bool MathRowCountsMonthsInOpenDays(const MemTable& t, int row, const SkipSet* skip) {
+    if (!IsSkipActive(skip) || row < 0 || row >= t.RecordCount()) return false;
+    const auto stored = StoredRule(t, row);
+    if (stored && KnownRule(*stored) && *stored != int64_t(PeriodRule::CountOpenDays)) return false;
+    auto nonZero = [&](const char* field) {
+        const int i = t.FieldIndex(field);
+        const auto* v = i < 0 ? nullptr : std::get_if<int64_t>(&t.RowValues(row)[static_cast<size_t>(i)]);
+        return v && *v != 0;
+    };
+    return nonZero("Months") || nonZero("Years");
 }
 
 std::set<int> MathPagesPassedOver(int intervalCalcMethod) {
@@ -159,6 +173,8 @@ MathResult MathCalc(TDateTime from, int64_t years, int64_t months, int64_t days,
             ExplainPeriod(from, p->years, p->months, p->days, false, skip, invert, daysPerYearType, rule, loc);
         r.end = InCalendar(e.result);
         r.explanation = r.end ? std::move(e.text) : kOutside;
+        if (r.end && rule == PeriodRule::CountOpenDays && (p->months || p->years) && IsSkipActive(skip))
+            r.explanation += " Months and years were counted in open days, not calendar months.";
     } catch (const PeriodRuleError& e) {
         r.explanation = e.what();   // a closed calendar is worth more words than the empty date
     }
@@ -171,6 +187,7 @@ MathSheet::MathSheet(MemTable& taMth, const SheetContext& ctx) : table_(taMth), 
     table_.handlers.onCalcFields = [this](MemTable& t) { taMthCalcFields(t); };
     // Rows are listed by description: a changed description moves its row, which stays current.
     table_.handlers.afterPost = [this](MemTable& t) {
+        newRowRule_ = MathRowRule(t);
         ResortKeepingRow(t);
         ctx_.MarkModified();
     };
@@ -193,7 +210,18 @@ void MathSheet::taMthNewRecord(MemTable& t) {
     t.FieldByName("Days").SetInteger(0);
     t.FieldByName("Months").SetInteger(0);
     t.FieldByName("Years").SetInteger(0);
-    t.FieldByName("Rule").SetInteger(static_cast<int64_t>(kDefaultPeriodRule));
+    // A new row counts as the one entered before it did: rows of one matter share their rules.
+    t.FieldByName("Rule").SetInteger(static_cast<int64_t>(newRowRule_));
+}
+
+void MathSheet::DocumentLoaded() {
+    const int rows = table_.RecordCount();
+    if (rows == 0) {
+        newRowRule_ = kNewMathRowRule;
+        return;
+    }
+    const auto stored = StoredRule(table_, rows - 1);
+    newRowRule_ = stored && KnownRule(*stored) ? PeriodRule(*stored) : kDefaultPeriodRule;
 }
 
 void MathSheet::taMthCalcFields(MemTable& t) {

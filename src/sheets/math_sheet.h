@@ -30,7 +30,7 @@ inline constexpr const char* kMathGridPage = "MathGrid";
 std::string_view MathCsvFields();
 
 // The explanation of a row, cut to this many characters.
-inline constexpr int kMathExplanationSize = 255;
+inline constexpr int kMathExplanationSize = 511;   // calculated, never stored
 
 // The current row's period rule: its "Rule" value, the default rule for a row without one
 // (documents written before rows had rules) or with a value this program does not know.
@@ -46,8 +46,14 @@ MemTable& DefineMathTables(const TableMaker& make);
 
 // Grid dbgMth in its column order; the period columns share the title "Add Period".
 std::vector<SheetColumn> MathColumns(const SheetContext& ctx);
-// dbgMthCalcCellColors: DTo is a result column.
-CellColours MathCellColours(std::string_view field, bool selected, bool focused);
+// dbgMthCalcCellColors: DTo is a result column; the rule of a row that counts months or years
+// in open days is marked (caution).
+CellColours MathCellColours(std::string_view field, bool selected, bool focused, bool caution = false);
+// True when the row counts months or years in open days under an active skip set: a period in
+// months usually means calendar months, so the grid marks it.
+bool MathRowCountsMonthsInOpenDays(const MemTable& taMth, int row, const SkipSet* skip);
+// The rule a new row starts with when no row was entered before it.
+inline constexpr PeriodRule kNewMathRowRule = PeriodRule::NextOpenDay;
 // Pages Back and Next pass over: the empty method page always, and the skip page while the
 // Interval sheet's method is a financial one.
 std::set<int> MathPagesPassedOver(int intervalCalcMethod);
@@ -88,10 +94,13 @@ public:
     bool nbMathPageChanged(std::string_view page);
     // Another skip-date file was chosen for the calculator skip set.
     void SkipFileChosen() { table_.Refresh(); }
+    // A document was opened or made: new rows follow its last row's rule.
+    void DocumentLoaded();
 
 private:
     MemTable& table_;
     const SheetContext& ctx_;
+    PeriodRule newRowRule_ = kNewMathRowRule;   // the rule of the row entered last
 };
 
 }  // namespace clx

@@ -165,7 +165,8 @@ std::vector<SheetColumn> RepeatColumns(const SheetContext& ctx) {
         return c;
     };
     return {
-        Column("Date", "Date", 10, "dd/mm/yyyy"),
+        // The document's date format, as the Repeat report and exports write the same dates.
+        Column("Date", "Date~" + ctx.dateEntryFormat, 10, ctx.dateEntryFormat),
         Column("Comments", "Series Name", 20),
         Column("Amount", "Amount", 10, money),
         Column("Balance", "Balance", 10, money),

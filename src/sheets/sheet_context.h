@@ -99,7 +99,7 @@ inline SheetColumn Column(std::string field, std::string title, int width, std::
 }
 
 // Cell colours of the sheets' grids, as the desktop's colour roles.
-enum class SheetColour { Window, ButtonFace, Navy, Black, White, Yellow };
+enum class SheetColour { Window, ButtonFace, Navy, Black, White, Yellow, Caution };
 struct CellColours {
     SheetColour background = SheetColour::Window;
     SheetColour text = SheetColour::Black;

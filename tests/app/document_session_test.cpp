@@ -211,7 +211,7 @@ TEST_F(SessionTest, TheCalculatorSkipSetComesFromTheDocumentsFile) {
     EXPECT_FALSE(IsSkipActive(&missing->CalculatorSkip()));
     const auto notes = missing->TakeNotes();
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_NE(notes[0].find("weekends.skx cannot be read"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find("weekends.skx named by this document cannot be found"), std::string::npos) << notes[0];
     missing->ShowResultPage(SheetKind::Interval);
     EXPECT_EQ(Int(missing->ShownTable(SheetKind::Interval), 0, "Days"), 7);
     missing->Save(Path("skip2.cxz"));

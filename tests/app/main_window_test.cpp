@@ -63,7 +63,10 @@ TEST_F(MainWindowTest, NextWalksEveryGuidedSheetToPrint) {
         const SheetNavEntry& e = SheetNav()[walk.sheet];
         for (int i = 0; i < 15 && B(std::string(e.next)).Tag() != 2; ++i) B(std::string(e.next)).Click();
         EXPECT_EQ(w->CurrentPageName(), walk.last);
-        EXPECT_EQ(B(std::string(e.next)).Caption(), "Print");
+        // A sheet without a report ends on a greyed Next, never on a Print that does nothing.
+        const bool printable = walk.sheet != shVarious && walk.sheet != shStart;
+        EXPECT_EQ(B(std::string(e.next)).Caption(), printable ? "Print" : "&Next");
+        EXPECT_EQ(B(std::string(e.next)).Enabled(), printable);
         EXPECT_TRUE(B(std::string(e.back)).Enabled());
         if (!e.newButton.empty()) {
             EXPECT_TRUE(B(std::string(e.newButton)).Enabled());
@@ -72,8 +75,7 @@ TEST_F(MainWindowTest, NextWalksEveryGuidedSheetToPrint) {
         B(std::string(e.back)).Click();
         EXPECT_EQ(B(std::string(e.next)).Tag(), 1);
     }
-    // Interval, Math, Multiple, Repeat, Chronology, Plan and Pro-rata print their reports;
-    // the Various and Start sheets' print does nothing.
+    // Interval, Math, Multiple, Repeat, Chronology, Plan and Pro-rata print their reports.
     EXPECT_EQ(printed, (std::vector<int>{shInterval, shMath, shMultiple, shRepeat, shChronology, shPlan, shProRata}));
 }
 
@@ -143,12 +145,15 @@ TEST_F(MainWindowTest, SheetsBindToolsPrintAndTheNavigator) {
     EXPECT_EQ(w->NavTable(), &w->Doc().Table("taOne"));
     EXPECT_TRUE(w->Get<Action>("acGenInsert").Enabled());
 
-    // Insert twice: the second is refused while the first row is unposted.
+    // Insert twice: the first new row is posted, as leaving it would, and a second begins.
+    const int rows = w->Doc().Table("taOne").RecordCount();
     w->Get<Action>("acGenInsert").Execute();
     w->Get<Action>("acGenInsert").Execute();
-    EXPECT_EQ(ui.Texts(UiCallKind::Error), std::vector<std::string>{kPostFirst});
-    w->Get<Action>("acGenDelete").Execute();   // cancels the insert
+    EXPECT_TRUE(ui.Texts(UiCallKind::Error).empty());
+    EXPECT_EQ(w->Doc().Table("taOne").RecordCount(), rows + 1);
+    w->Get<Action>("acGenDelete").Execute();   // cancels the second insert
     EXPECT_EQ(w->Doc().Table("taOne").State(), TableState::Browse);
+    EXPECT_EQ(w->Doc().Table("taOne").RecordCount(), rows + 1);
 
     w->ShowSheet(shBirthdays);
     MemTable& sta = w->Doc().Table("taSta");
@@ -165,12 +170,14 @@ TEST_F(MainWindowTest, SheetsBindToolsPrintAndTheNavigator) {
     EXPECT_FALSE(w->Get<Action>("acGenDelete").Enabled());
 }
 
-TEST_F(MainWindowTest, GoToSheetPageLeavesTheCurrentSheetAlone) {
+TEST_F(MainWindowTest, GoToSheetPageGoesToThePageNamed) {
     w->GoToSheetPage(shRepeat, "RcrAmount");
     EXPECT_EQ(w->Sheet(), shRepeat);
     EXPECT_EQ(w->CurrentPageName(), "RcrAmount");
-    w->GoToSheetPage(shRepeat, "RcrSynch");
-    EXPECT_EQ(w->CurrentPageName(), "RcrAmount");
+    w->GoToSheetPage(shRepeat, "RcrSynch");   // a link to another page of the sheet shown
+    EXPECT_EQ(w->CurrentPageName(), "RcrSynch");
+    w->GoToSheetPage(shRepeat, {});           // the sheet shown, no page: left as it is
+    EXPECT_EQ(w->CurrentPageName(), "RcrSynch");
     w->GoToSheetPage(shMath, "NoSuchPage");
     EXPECT_EQ(w->Sheet(), shMath);
 }

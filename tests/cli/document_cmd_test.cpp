@@ -155,7 +155,7 @@ TEST_F(DocumentCommands, TheSkipFileNamedInTheDocumentIsUsed) {
     // A file that is not there: a note, nothing skipped, and the name kept.
     const Outcome missing = Clx({"set", doc, "SkipFile=<DAT>No such file.skx", "cbInvertSkip=0"});
     EXPECT_EQ(missing.code, 0);
-    EXPECT_NE(missing.err.find("cannot be read"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("cannot be found on this machine"), std::string::npos) << missing.err;
     const Outcome shown = Clx({"show", doc, "--sheet", "interval", "--json"});
     EXPECT_EQ(shown.Json()["rows"][0]["Days"], 7);
     EXPECT_EQ(shown.Json()["settings"]["SkipFile"], "<DAT>No such file.skx");

@@ -1,6 +1,7 @@
 // Randomised comparison of the indexed counting with the day-by-day walk of the rule tables.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "engine/interval.h"
@@ -91,6 +92,11 @@ protected:
             const TDateTime slow = AddPeriodDayByDay(start, years, months, days, subtract, &s, invert, 0);
             ASSERT_EQ(fast, slow) << start << " + " << years << "y " << months << "m " << days << "d subtract "
                                   << subtract << " invert " << invert;
+            // Negated parts with the other direction are the same period, and run the same way.
+            const auto plain = PlainPeriodEnd(start, years, months, days, subtract);
+            if (plain && std::trunc(*plain) != std::trunc(start))
+                ASSERT_EQ(fast, AddPeriod(start, -years, -months, -days, !subtract, &s, invert, 0))
+                    << start << " + " << years << "y " << months << "m " << days << "d subtract " << subtract;
         }
     }
 

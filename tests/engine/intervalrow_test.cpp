@@ -65,11 +65,11 @@ TEST(IntervalRow, RowsAndTheirTexts) {
          "From Monday 1 January 2001 until Wednesday 31 January 2001 is 30 days or 4.2 weeks or 0.082 years "
          "inclusive using Financial - Actual/365 method."},
         {"weekends only", inverted, 2, "5 days skipped",
-         "From Monday 5 March 2001 until Sunday 11 March 2001 is 2 days or 0.2 weeks or 0.005 years inclusive "
+         "From Monday 5 March 2001 until Sunday 11 March 2001 is 2 days inclusive "
          "using normal method - however 5 days were skipped. There would have been 7 days if none were skipped."},
         {"one day skipped", oneSkipped, 1, "1 day skipped",
-         "From Friday 9 March 2001 until Saturday 10 March 2001 is 1 day or 0.1 weeks or 0.002 years inclusive "
-         "using normal method - however 1 day were skipped. There would have been 2 days if none were skipped."},
+         "From Friday 9 March 2001 until Saturday 10 March 2001 is 1 day inclusive "
+         "using normal method - however 1 day was skipped. There would have been 2 days if none were skipped."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -98,10 +98,18 @@ TEST_F(WeekendPeriods, SingleHolidayMovesTheResult) {
     EXPECT_EQ(Add(D(2001, 3, 9), 1), D(2001, 3, 13));
 }
 
-TEST_F(WeekendPeriods, NegativeDaysWithoutSubtractMoveLater) {
-    // Wednesday - 5 lands on Friday before; the passes then run later, past the start, until
-    // the span after the start holds the 5 days the plain span held (Thu, Fri, Mon, Tue, Wed).
-    EXPECT_EQ(Add(D(2001, 3, 14), -5), D(2001, 3, 21));
+TEST_F(WeekendPeriods, NegativePartsExtendBackwards) {
+    // Wednesday - 5 open days is the Wednesday before (Tue, Mon, Fri, Thu, Wed), as subtracting 5 is;
+    // it must never run forward past the date it has to precede.
+    EXPECT_EQ(Add(D(2001, 3, 14), -5), D(2001, 3, 7));
+    EXPECT_EQ(Add(D(2001, 3, 14), 5, true), D(2001, 3, 7));
+    // Subtracting a negative period runs forward like adding.
+    EXPECT_EQ(Add(D(2001, 3, 9), -1, true), D(2001, 3, 12));
+    // Mixed parts follow where the plain end lies: 1 month less 3 days runs forward from 6 April,
+    // 3 days less 1 month backward from 12 February (to Friday 2 February: the month's calendar
+    // days counted in open days).
+    EXPECT_GT(AddPeriod(D(2001, 3, 9), 0, 1, -3, false, s.get(), false, 0), D(2001, 4, 6));
+    EXPECT_EQ(AddPeriod(D(2001, 3, 9), 0, -1, 3, false, s.get(), false, 0), D(2001, 2, 2));
 }
 
 TEST_F(WeekendPeriods, EverythingSkippedStopsAfterTheLastPass) {

@@ -363,7 +363,7 @@ TEST_F(SkipFileSelect, ChoosingFilesAndNoFile) {
 
     SkipFileSelection a = SelectSkipFile(Path("vic holidays.2003.skx"), *s, cfg);
     EXPECT_EQ(a.outcome, SkipSelectOutcome::Selected);
-    EXPECT_EQ(a.button, (SkipButtonState{"Vic Holidays", Path("vic holidays.2003.skx")}));
+    EXPECT_EQ(a.button, (SkipButtonState{"vic holidays", Path("vic holidays.2003.skx")}));
     EXPECT_TRUE(a.documentModified);
     EXPECT_FALSE(a.optionsChanged);   // the data folder itself
     EXPECT_EQ(s->ref->fileName, "<DAT>/vic holidays.2003.skx");
@@ -440,28 +440,21 @@ TEST_F(SkipFileSelect, NameTheDocumentCannotKeepIsRefused) {
     }
     SkipFileSelection ok = SelectSkipFile(Path("\xc3\xa9t\xc3\xa9.skx"), *s, cfg);
     EXPECT_EQ(ok.outcome, SkipSelectOutcome::Selected);
-    EXPECT_EQ(ok.button.caption, "\xc3\x89t\xc3\xa9");
+    EXPECT_EQ(ok.button.caption, "\xc3\xa9t\xc3\xa9");
 }
 
 TEST(SkipFileCaptions, MenuAndButtonCaptions) {
-    struct Case {
-        const char* path;
-        const char* menu;
-        const char* button;
+    // Menus and buttons show the file's name as it is written, "&" doubled for the mnemonic.
+    const std::pair<const char*, const char*> cases[] = {
+        {"/data/vic holidays.2003.skx", "vic holidays"},
+        {"/data/NSW COURTS.skx", "NSW COURTS"},
+        {"o'brien (county)-court.skx", "o'brien (county)-court"},
+        {"/data/R&D days.skx", "R&&D days"},
+        {"/data/a&&b.SKX", "a&&&&b"},
+        {"/data/.hidden.skx", ".hidden.skx"},
+        {"/data/2027 sittings.skx", "2027 sittings"},
     };
-    const Case cases[] = {
-        {"/data/vic holidays.2003.skx", "vic holidays", "Vic Holidays"},
-        {"/data/NSW COURTS.skx", "NSW COURTS", "Nsw Courts"},
-        {"o'brien (county)-court.skx", "o'brien (county)-court", "O'Brien (County)-Court"},
-        {"/data/R&D days.skx", "R&&D days", "R&&d Days"},
-        {"/data/a&&b.SKX", "a&&&&b", "A&&&&b"},
-        {"/data/.hidden.skx", ".hidden.skx", ".hidden.skx"},
-        {"/data/2027 sittings.skx", "2027 sittings", "2027 Sittings"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(SkipMenuCaption(c.path), c.menu) << c.path;
-        EXPECT_EQ(SkipButtonCaption(c.path), c.button) << c.path;
-    }
+    for (const auto& [path, caption] : cases) EXPECT_EQ(SkipMenuCaption(path), caption) << path;
 }
 
 // ---- the menu ------------------------------------------------------------------------------
@@ -582,7 +575,7 @@ TEST_F(SkipFileButton, MenuChoicesAndButtonClick) {
     ui.QueueOpenResult(Path("court.skx"));
     auto chosen = ChooseSkipMenuItem(g, findOther);
     ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(chosen->button.caption, "Court");
+    EXPECT_EQ(chosen->button.caption, "court");
     EXPECT_EQ(ui.Calls().back().dialog.filter, kFindOtherSkipFilter);
     EXPECT_EQ(s->ref->fileName, "<DAT>/court.skx");
 

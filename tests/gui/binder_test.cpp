@@ -193,6 +193,7 @@ TEST(Binder, ModelAndWidgetsStayInStepWithoutLoops) {
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
     emit tree->itemDoubleClicked(tree->topLevelItem(0)->child(1), 0);
+    QApplication::processEvents();   // run once Qt has finished with the click
     EXPECT_EQ(f.treePath, (std::vector<int>{0, 1}));
 }
 
@@ -231,6 +232,7 @@ TEST(Binder, OneActionShowsInMenusAndButtons) {
 
     // Plain items run their handler; hidden items are left out when the items change.
     menu->actions()[2]->trigger();
+    QApplication::processEvents();   // plain items run once Qt has finished with the click
     EXPECT_EQ(f.runs["sort"], 1);
     f.pm.SetItemVisible("miSort", false);
     EXPECT_EQ(menu->actions().size(), 3);

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "gui/binder.h"
+#include "window_fixture.h"
 #include "gui/qt_ui.h"
 #include "gui/table_model.h"
 #include "platform/ini.h"
@@ -31,63 +32,7 @@
 namespace clx::gui {
 namespace {
 
-namespace fs = std::filesystem;
-
-class MainWindowGui : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("clx_gui_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        user = std::make_unique<IniFile>((dir / "user.ini").string());
-        store = std::make_unique<IniFile>((dir / "store.ini").string());
-    }
-    void TearDown() override {
-        w.reset();
-        fs::remove_all(dir);
-    }
-    // Answers every message box the window shows, keeping its text.
-    void AnswerMessages() {
-        auto* timer = new QTimer(w.get());
-        QObject::connect(timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                messages.push_back(box->text().toStdString());
-                box->done(QMessageBox::No);
-            }
-        });
-        timer->start(20);
-    }
-    std::vector<std::string> messages;
-
-    void Start(const std::string& document) {
-        w.reset();
-        MainWindowSetup s{Config(std::string(CLX_BUILD_ROOT) + "/Bin/chronolex", Locale::Default()), nullptr,
-                          document, user.get(), store.get(), [] { return EncodeDate(2026, 12, 13); }};
-        w = std::make_unique<MainWindow>(std::move(s));
-        w->resize(1366, 768);
-        w->show();
-        AnswerMessages();
-        w->Model().OpenStartDocument();
-        QApplication::processEvents();
-    }
-    // The sheet shown at the page, as a person turns to it.
-    void ShowPage(int sheet, const char* page) {
-        w->Model().ShowSheet(sheet);
-        w->Model().SheetNotebook(sheet)->SetPageName(page);
-        QApplication::processEvents();
-    }
-    template <class T>
-    T* W(const char* name) {
-        T* found = w->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    QString Demo() const { return QString(CLX_BUILD_ROOT) + "/Bin/Rsc/Eng/demo.cxz"; }
-
-    fs::path dir;
-    std::unique_ptr<IniFile> user, store;
-    std::unique_ptr<MainWindow> w;
-};
+class MainWindowGui : public testing::WindowFixture {};
 
 TEST_F(MainWindowGui, WalksEveryGuidedSheetToItsResultPage) {
     Start(Demo().toStdString());
@@ -129,6 +74,7 @@ TEST_F(MainWindowGui, TypesAnIntervalRowUseTimeAndSaveReopen) {
     auto typed = [&](int y, int mo, int d) { return QString::fromStdString(FormatDateTime(fmt, EncodeDate(y, mo, d), Locale::Default())); };
     ASSERT_TRUE(model->setData(model->index(row, column("DFrom")), typed(2026, 1, 5)));
     ASSERT_TRUE(model->setData(model->index(row, column("DTo")), typed(2026, 3, 31)));
+    ASSERT_TRUE(model->submit());   // Enter posts the row
     EXPECT_EQ(model->data(model->index(row, column("Days"))).toString(), "85");
     EXPECT_FALSE(model->setData(model->index(row, column("DTo")), "31st of never"));
     ASSERT_FALSE(messages.empty());

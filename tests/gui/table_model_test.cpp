@@ -118,6 +118,9 @@ TEST(TableModel, EditsGoThroughTheTable) {
     auto due = s.model->index(1, 1);
     // The date is typed in the column's entry format.
     EXPECT_TRUE(s.model->setData(due, "02/29/2024"));
+    EXPECT_EQ(s.table.State(), TableState::Edit) << "the row stays open while it is typed";
+    EXPECT_EQ(s.At(1, 1).toString(), "02/29/2024");
+    EXPECT_TRUE(s.model->submit());   // Enter
     s.table.SetRecNo(2);
     EXPECT_EQ(s.table.FieldByName("Due").AsDateTime(), EncodeDate(2024, 2, 29));
     EXPECT_EQ(s.table.State(), TableState::Browse);
@@ -138,6 +141,7 @@ TEST(TableModel, EditsGoThroughTheTable) {
     EXPECT_TRUE(s.model->setData(s.model->index(0, 2), 2));
     EXPECT_TRUE(s.model->setData(s.model->index(0, 3), Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_TRUE(s.model->setData(s.model->index(0, 4), "$2,000.50"));
+    EXPECT_TRUE(s.model->submit());
     s.table.First();
     EXPECT_EQ(s.table.FieldByName("Kind").AsInteger(), 2);
     EXPECT_FALSE(s.table.FieldByName("Done").AsBoolean());
@@ -148,11 +152,16 @@ TEST(TableModel, EditsGoThroughTheTable) {
         if (t.FieldByName("Name").AsString().empty()) throw TableError("An event needs a name.");
         if (t.FieldByName("Name").AsString() == "skip") throw TableAbort();
     };
+    // The refused row stays open for a correction; Escape (revert) takes the change back.
     s.errors.clear();
-    EXPECT_FALSE(s.model->setData(s.model->index(0, 0), ""));
+    EXPECT_TRUE(s.model->setData(s.model->index(0, 0), ""));
+    EXPECT_FALSE(s.model->submit());
     EXPECT_EQ(s.errors, std::vector<std::string>{"An event needs a name."});
-    EXPECT_FALSE(s.model->setData(s.model->index(0, 0), "skip"));
+    EXPECT_EQ(s.table.State(), TableState::Edit);
+    EXPECT_TRUE(s.model->setData(s.model->index(0, 0), "skip"));
+    EXPECT_FALSE(s.model->submit());
     EXPECT_EQ(s.errors.size(), 1u);   // an abandoned change shows nothing more
+    s.model->revert();
     EXPECT_EQ(s.table.State(), TableState::Browse);
     EXPECT_EQ(s.At(0, 0).toString(), "Filing");
 
@@ -165,6 +174,42 @@ TEST(TableModel, EditsGoThroughTheTable) {
     EXPECT_EQ(s.model->CurrentRow(), 0);
     EXPECT_EQ(s.errors.size(), 1u);
     s.table.Cancel();
+}
+
+// Spreadsheet editing: a new row shows at once, the row being typed never moves, a posted row
+// goes to its sorted place and stays current, Escape drops an unposted new row.
+TEST(TableModel, ARowBeingTypedStaysInPlaceUntilPosted) {
+    Sheet s;
+    s.table.SetSortField("Name");   // Answer, Filing, Hearing
+    QAbstractItemModelTester tester(s.model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    s.table.First();
+    s.table.Insert();
+    ASSERT_EQ(s.model->rowCount(), 4) << "the new row shows before it is posted";
+    EXPECT_EQ(s.model->CurrentRow(), 3);
+    EXPECT_TRUE(s.model->setData(s.model->index(3, 0), "Appeal"));
+    EXPECT_TRUE(s.model->setData(s.model->index(3, 1), "01/02/2025"));
+    EXPECT_EQ(s.At(3, 0).toString(), "Appeal") << "typed, not yet sorted";
+    EXPECT_EQ(s.At(3, 1).toString(), "01/02/2025");
+    EXPECT_TRUE(s.model->submit());
+    EXPECT_EQ(s.model->rowCount(), 4);
+    EXPECT_EQ(s.At(1, 0).toString(), "Appeal");
+    EXPECT_EQ(s.model->CurrentRow(), 1) << "the posted row stays current in its place";
+
+    // Renaming a row keeps it where it is until it is left; a click on another row posts it
+    // and lands on the row clicked, wherever the post moved things.
+    EXPECT_TRUE(s.model->setData(s.model->index(0, 0), "Writ"));
+    EXPECT_EQ(s.At(0, 0).toString(), "Writ");
+    EXPECT_EQ(s.At(1, 0).toString(), "Appeal");
+    ASSERT_TRUE(s.model->SelectRow(2));   // "Filing"
+    EXPECT_EQ(s.At(3, 0).toString(), "Writ");
+    EXPECT_EQ(s.table.FieldByName("Name").AsString(), "Filing");
+
+    // Escape drops a new row that was never posted.
+    s.table.Insert();
+    ASSERT_EQ(s.model->rowCount(), 5);
+    s.model->revert();
+    EXPECT_EQ(s.model->rowCount(), 4);
+    EXPECT_EQ(s.table.State(), TableState::Browse);
 }
 
 TEST(TableModel, ATextPickListKeepsTheChosenText) {

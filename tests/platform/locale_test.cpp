@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "platform/format.h"
 
@@ -121,12 +123,36 @@ TEST(LocaleFromPosix, CLibraryData) {
 }
 
 TEST(LocaleFromProcess, FollowsTheEnvironment) {
-    const char* saved = std::getenv("LC_ALL");
-    const std::string old = saved ? saved : "";
+    // The variables are restored whatever the test finds.
+    struct Saved {
+        std::vector<std::pair<std::string, std::optional<std::string>>> vars;
+        Saved() {
+            for (const char* v : {"LC_ALL", "LC_TIME", "LC_MONETARY", "LANG"}) {
+                const char* value = std::getenv(v);
+                vars.emplace_back(v, value ? std::optional<std::string>(value) : std::nullopt);
+                unsetenv(v);
+            }
+        }
+        ~Saved() {
+            for (auto& [name, value] : vars) value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+        }
+    } saved;
     setenv("LC_ALL", "fr_FR.UTF-8", 1);
     EXPECT_EQ(Locale::FromProcess().language, "fr");
-    setenv("LC_ALL", "C", 1);
-    EXPECT_EQ(Locale::FromProcess().shortDateFormat, Locale::Default().shortDateFormat);
-    if (saved) setenv("LC_ALL", old.c_str(), 1);
-    else unsetenv("LC_ALL");
+    // No language, or C: ISO dates and no currency symbol, not American ones.
+    for (const char* c : {"C", "POSIX", ""}) {
+        SCOPED_TRACE(c);
+        *c ? (void)setenv("LC_ALL", c, 1) : (void)unsetenv("LC_ALL");
+        const Locale l = Locale::FromProcess();
+        EXPECT_EQ(FormatDateTime(l.shortDateFormat, kXmas, l), "2003-12-25");
+        EXPECT_EQ(l.currencySymbol, "");
+    }
+    // Dates and money follow their own variables.
+    unsetenv("LC_ALL");
+    setenv("LANG", "C.UTF-8", 1);
+    setenv("LC_TIME", "en_GB.UTF-8", 1);
+    setenv("LC_MONETARY", "de_DE.UTF-8", 1);
+    const Locale mixed = Locale::FromProcess();
+    EXPECT_EQ(FormatDateTime(mixed.shortDateFormat, kXmas, mixed), "25/12/2003");
+    EXPECT_EQ(mixed.currencySymbol, "€");
 }

@@ -1,0 +1,325 @@
+// Deadline work in the window as a person does it: menus chosen, files chosen, rows typed,
+// documents saved and opened again. Nothing here sets the scene through the model.
+#include <QAbstractButton>
+#include <set>
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "window_fixture.h"
+
+namespace clx::gui {
+namespace {
+
+class DeadlineScenario : public testing::WindowFixture {
+protected:
+    // The drop-down menu of a split button.
+    QMenu* MenuOf(const char* button) {
+        QWidget* b = W<QWidget>(button);
+        if (auto* t = qobject_cast<QToolButton*>(b)) return t->menu();
+        if (auto* p = qobject_cast<QPushButton*>(b)) return p->menu();
+        return nullptr;
+    }
+    // Chooses the item with the caption from a split button's menu, as a click on it would.
+    void Choose(const char* button, const QString& caption) {
+        QMenu* menu = MenuOf(button);
+        ASSERT_NE(menu, nullptr) << button;
+        QAction* item = FindItem(menu, caption);
+        ASSERT_NE(item, nullptr) << caption.toStdString() << " in " << button;
+        item->trigger();
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+    static QAction* FindItem(QMenu* menu, const QString& caption) {
+        for (QAction* a : menu->actions()) {
+            if (QString(a->text()).remove('&') == caption) return a;
+            if (a->menu())
+                if (QAction* sub = FindItem(a->menu(), caption)) return sub;
+        }
+        return nullptr;
+    }
+    void Save() {
+        Act("acSaveDirect")->trigger();
+        QApplication::processEvents();
+    }
+    // The Math grid's end dates by description, as shown.
+    std::map<QString, QString> MathDates() {
+        ShowPage(shMath, "MathGrid");
+        std::map<QString, QString> out;
+        QAbstractItemModel* m = W<QTableView>("dbgMth")->model();
+        for (int r = 0; r < m->rowCount(); ++r) out[Cell("dbgMth", r, "Description")] = Cell("dbgMth", r, "DTo");
+        return out;
+    }
+    QString Shown(TDateTime d) {
+        return QString::fromStdString(FormatDateTime(w->Model().Cfg().DateEntryFormat(), d, Locale::Default()));
+    }
+};
+
+// Every item of every menu of the window, chosen once: none may crash the window, even those
+// that rebuild the menu they were chosen from (master plans, skip-date files, recent files).
+TEST_F(DeadlineScenario, EveryMenuItemChosenOnce) {
+    Start(DemoCopy());
+    answerDialogs = true;
+    w->BuildAllSheets();
+    QApplication::processEvents();
+    std::vector<QPointer<QMenu>> menus;
+    for (QMenu* m : w->findChildren<QMenu*>()) menus.emplace_back(m);
+    int chosen = 0;
+    std::set<QString> seen;
+    for (size_t k = 0; k < menus.size(); ++k) {
+        for (int i = 0; menus[k] && i < menus[k]->actions().size(); ++i) {
+            QPointer<QAction> a = menus[k]->actions()[i];
+            if (!a || a->isSeparator() || a->menu() || !a->isEnabled()) continue;
+            // Exit ends the window; saving would write over the demonstration document that
+            // Open Demonstration File (chosen too) loads from the build tree.
+            if (QStringList{"acExit", "acSave", "acSaveDirect", "acSaveAs"}.contains(a->objectName())) continue;
+            // A rebuilt menu offers the same items again: each is chosen once.
+            const QString key = menus[k]->objectName() + "/" + menus[k]->title() + "/" + a->objectName() + "/" + a->text();
+            if (!seen.insert(key).second) continue;
+            SCOPED_TRACE(menus[k]->objectName().toStdString() + " / " + a->text().toStdString());
+            if (getenv("CLX_TRACE_MENUS")) fprintf(stderr, "choose %s / %s\n", qPrintable(menus[k]->objectName()), qPrintable(a->text()));
+            a->trigger();
+            for (int j = 0; j < 3; ++j) QApplication::processEvents();
+            ++chosen;
+            ASSERT_TRUE(w->isVisible());
+        }
+        // A menu rebuilt by its own item has new sub-menus: they are chosen from too.
+        for (QMenu* m : w->findChildren<QMenu*>())
+            if (std::find(menus.begin(), menus.end(), QPointer<QMenu>(m)) == menus.end()) menus.emplace_back(m);
+    }
+    EXPECT_GT(chosen, 40);
+}
+
+// The master plan menu rebuilds itself when a plan is chosen from it: the plan is shown.
+TEST_F(DeadlineScenario, ChoosingAMasterPlanFromItsMenu) {
+    Start(DemoCopy());
+    ShowPage(shPlan, "Plan");
+    Choose("sbPlan", "Civil Litigation Timetable");
+    EXPECT_EQ(W<QWidget>("sbPlan")->property("text").toString(), "Civil Litigation Timetable");
+}
+
+// The calculator's skip-date file is part of the document: chosen, saved, opened again, the
+// same deadlines come back.
+TEST_F(DeadlineScenario, SkipFileKeptThroughSaveAndReopen) {
+    const std::string file = DemoCopy();
+    Start(file);
+    ShowPage(shMath, "MathSkip");
+    Choose("sbXdaCalc", "England and Wales");
+    EXPECT_EQ(W<QWidget>("sbXdaCalc")->property("text").toString(), "England and Wales");
+    const auto before = MathDates();
+    Save();
+    ASSERT_FALSE(w->Model().Doc().Modified());
+
+    Start(file);
+    ShowPage(shMath, "MathSkip");
+    EXPECT_EQ(W<QWidget>("sbXdaCalc")->property("text").toString(), "England and Wales");
+    EXPECT_EQ(MathDates(), before);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// A document naming a skip-date file this machine does not have says so when it opens.
+TEST_F(DeadlineScenario, MissingSkipFileIsNamedOnOpening) {
+    const std::string file = DemoCopy();
+    std::filesystem::copy_file(std::string(CLX_BUILD_ROOT) + "/Data/Holidays/England and Wales.skx", dir / "court.skx");
+    Start(file);
+    ShowPage(shMath, "MathSkip");
+    Choose("sbXdaCalc", "Find Other Skip-Dates File...");   // the file dialog is cancelled
+    answerDialogs = false;
+    // Chosen through the file dialog, as a person types its name.
+    QTimer::singleShot(20, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString((dir / "court.skx").string()));
+        d->accept();
+    });
+    Choose("sbXdaCalc", "Find Other Skip-Dates File...");
+    EXPECT_EQ(W<QWidget>("sbXdaCalc")->property("text").toString(), "Court");
+    Save();
+    std::filesystem::remove(dir / "court.skx");
+    messages.clear();
+    Start(file);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("court.skx named by this document cannot be found"), std::string::npos) << messages[0];
+}
+
+// Keys go where the focus is, as a keyboard sends them.
+void Type(const QString& text) {
+    for (QChar c : text) {
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QApplication::processEvents();
+    }
+}
+void Press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+    QTest::keyClick(QApplication::focusWidget(), key, mods);
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// A Math row typed from Insert to Enter with the keyboard alone: the new row shows at once, the
+// row being typed stays where it is, and after Enter it is in its place and still selected.
+// 21 open days before Friday 20 September 2024 in England and Wales is Wednesday 21 August (the
+// bank holiday of 26 August skipped), never a date after the hearing it precedes.
+TEST_F(DeadlineScenario, MathRowTypedWithTheKeyboardAlone) {
+    Start(DemoCopy());
+    ShowPage(shMath, "MathSkip");
+    Choose("sbXdaCalc", "England and Wales");
+    ShowPage(shMath, "MathGrid");
+    auto* grid = W<QTableView>("dbgMth");
+    const int rows = grid->model()->rowCount();
+    grid->setFocus();
+    Press(Qt::Key_Insert, Qt::ControlModifier);
+    ASSERT_EQ(grid->model()->rowCount(), rows + 1) << "the new row shows before it is posted";
+    const int row = grid->currentIndex().row();
+    ASSERT_GE(row, 0);
+    Press(Qt::Key_Home);
+    Type("09/20/2024");
+    Press(Qt::Key_Tab);
+    Type("-21");
+    Press(Qt::Key_Tab);   // months
+    Press(Qt::Key_Tab);   // years
+    Press(Qt::Key_Tab);   // the rule: typed as its first letters
+    Type("Count");
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(grid->currentIndex().row(), row) << "the row being typed has not moved";
+    Type("Witness statements");
+    Press(Qt::Key_Return);
+    const int at = RowWith("dbgMth", "Description", "Witness statements");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(grid->currentIndex().row(), at) << "the posted row stays selected in its place";
+    EXPECT_EQ(Cell("dbgMth", at, "DTo"), "Wed " + Shown(EncodeDate(2024, 8, 21)));
+    EXPECT_NE(W<QLabel>("lbMathExplanation")->text().indexOf("England and Wales"), -1)
+        << W<QLabel>("lbMathExplanation")->text().toStdString();
+    EXPECT_EQ(W<QLabel>("laCalendarMth")->text(), "Closed days: England and Wales (skip-date file, set on the skip page).");
+}
+
+// Escape drops a new row that was never posted.
+TEST_F(DeadlineScenario, EscapeDropsAnUnpostedRow) {
+    Start(DemoCopy());
+    ShowPage(shMath, "MathGrid");
+    auto* grid = W<QTableView>("dbgMth");
+    const int rows = grid->model()->rowCount();
+    grid->setFocus();
+    Press(Qt::Key_Insert, Qt::ControlModifier);
+    Press(Qt::Key_Home);
+    Type("1");
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(grid->model()->rowCount(), rows);
+}
+
+// Four key dates typed top to bottom: each lands on its name though the grid is sorted by date.
+TEST_F(DeadlineScenario, PlanKeyDatesLandOnTheirNames) {
+    Start(DemoCopy());
+    ShowPage(shPlan, "Dates");
+    auto* grid = W<QTableView>("dbgMpd");
+    const int n = std::min(4, grid->model()->rowCount());
+    ASSERT_GE(n, 2);
+    std::vector<QString> names;
+    for (int r = 0; r < n; ++r) names.push_back(Cell("dbgMpd", r, "Name"));
+    for (int k = 0; k < n; ++k) {
+        const QString date = Shown(EncodeDate(2027, 6 - k, 10 + k));
+        TypeInCell("dbgMpd", RowWith("dbgMpd", "Name", names[size_t(k)]), "Date", date);
+        const int at = RowWith("dbgMpd", "Name", names[size_t(k)]);
+        EXPECT_EQ(grid->currentIndex().row(), at) << "the row typed stays selected";
+    }
+    for (int k = 0; k < n; ++k) {
+        const int at = RowWith("dbgMpd", "Name", names[size_t(k)]);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(Cell("dbgMpd", at, "Date"), Shown(EncodeDate(2027, 6 - k, 10 + k))) << names[size_t(k)].toStdString();
+    }
+}
+
+// Dates typed into the guided pages' date fields as into a grid cell; Tab leaves; a bad date
+// gets the grid's message; the calendar opens on the date, inside the program's years.
+TEST_F(DeadlineScenario, TypedDatesInTheGuidedDateFields) {
+    Start(DemoCopy());
+    ShowPage(shProRata, "ProBill");
+    auto* field = W<QLineEdit>("edProDFrom");
+    const DateEdit& model = w->Model().Get<DateEdit>("edProDFrom");
+    for (const char* typed : {"31 Jan 2026", "2026-01-31", "01/31/2026", "January 31, 2026"}) {
+        SCOPED_TRACE(typed);
+        field->setFocus();
+        field->selectAll();
+        Type(typed);
+        Press(Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), field) << "Tab leaves the field";
+        EXPECT_EQ(model.Value(), EncodeDate(2026, 1, 31));
+        EXPECT_EQ(field->text(), "01/31/2026");
+        w->Model().Get<DateEdit>("edProDFrom").SetValue(EncodeDate(2020, 1, 1));
+    }
+    messages.clear();
+    field->setFocus();
+    field->selectAll();
+    Type("31st of never");
+    Press(Qt::Key_Tab);
+    QTRY_VERIFY(!messages.empty());
+    EXPECT_NE(messages.back().find("is not a date"), std::string::npos) << messages.back();
+    EXPECT_EQ(model.Value(), EncodeDate(2020, 1, 1));
+    EXPECT_EQ(field->text(), "01/01/2020");
+
+    field->setFocus();
+    Press(Qt::Key_Down, Qt::AltModifier);
+    auto* calendar = w->findChild<QCalendarWidget*>();
+    ASSERT_NE(calendar, nullptr);
+    QTRY_VERIFY(calendar->isVisible());
+    EXPECT_EQ(calendar->selectedDate(), QDate(2020, 1, 1));
+    EXPECT_GE(calendar->minimumDate().year(), 1);
+    EXPECT_LE(calendar->maximumDate().year(), 9999);
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(model.Value(), EncodeDate(2020, 1, 2));
+}
+
+// Print is never a dead button: a sheet with a report opens the output wizard, one without
+// greys its Print.
+TEST_F(DeadlineScenario, PrintOpensTheWizardOrIsGreyed) {
+    Start(DemoCopy());
+    for (int sheet : {shCalendar, shVarious}) {
+        SCOPED_TRACE(sheet);
+        W<QTabWidget>("pc1")->setCurrentIndex(sheet);
+        QApplication::processEvents();
+        EXPECT_FALSE(Act("acPrintNil")->isEnabled());
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->shortcut() == QKeySequence("Ctrl+P")) {
+                EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+            }
+    }
+    W<QTabWidget>("pc1")->setCurrentIndex(shBirthdays);
+    QApplication::processEvents();
+    QString title;
+    QTimer::singleShot(50, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "TFwizOut" && top->isVisible()) {
+                title = top->windowTitle();
+                top->findChild<QAction*>("acExit")->trigger();
+            }
+    });
+    W<QTableView>("dbgSta")->setFocus();
+    Press(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(title, "Print Report or Export Data");
+}
+
+// A Start-page link goes to its sheet's first page, never through Print, even when the sheet
+// was left on its result page.
+TEST_F(DeadlineScenario, StartLinksNeverPrint) {
+    Start(DemoCopy());
+    ShowPage(shProRata, "ProResult");
+    ShowPage(shStart, "Occupations");
+    bool wizard = false;
+    QTimer::singleShot(50, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "TFwizOut" && top->isVisible()) {
+                wizard = true;
+                top->findChild<QAction*>("acExit")->trigger();
+            }
+    });
+    QTest::mouseClick(W<QAbstractButton>("sbGoProRata"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(wizard);
+    EXPECT_EQ(w->Model().Sheet(), shProRata);
+    EXPECT_EQ(std::string(w->Model().CurrentPageName()), "ProIntro");
+}
+
+}  // namespace
+}  // namespace clx::gui
