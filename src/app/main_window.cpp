@@ -1656,7 +1656,7 @@ void TFMain::PrintSheet(int sheet) {
     // The sheets whose rows are dates also go to a calendar.
     if (SheetHasCalendar(out->kind)) mask |= kCalendarDestinationBit;
     TOutRunParam params = PrepareOutputRun(mask, &Get<Grid>(out->grid), "RTF", nullptr, mergeTable,
-                                           kPlanMergeFieldList, std::string(SheetCsvFields(out->kind)));
+                                           kPlanMergeFieldList, SheetCsvFieldList(*session_, out->kind));
     params.onPrint = onPrintReport ? [this, sheet](int kind) { PrintReport(sheet, kind); } : std::function<void(int)>();
     if (onPrintReport) params.onPreview = [] {};
     OutputActions actions;
@@ -1793,7 +1793,7 @@ std::string TFMain::StoredFileName(const std::string& fileName) const {
 void TFMain::ExportCsv(ToolRec& record, const TOutRunParam& params) {
     const Config& cfg = session_->Cfg();
     FileDialogOptions dialog;
-    dialog.filter = "Comma Sepated Variable Files|*.csv|Document File|*.doc|Text File|*.txt";
+    dialog.filter = "Comma Separated Variable Files|*.csv|Document File|*.doc|Text File|*.txt";
     dialog.defaultExt = "csv";
     const std::string current = cfg.ExpandPathMacros(record.FileName(ToolFile::Csv));
     dialog.fileName = current;

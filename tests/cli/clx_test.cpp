@@ -120,7 +120,7 @@ TEST(ClxInterval, JsonHasTheRowsKeysInOrder) {
     EXPECT_EQ(j["effective_end"], "2001-01-31");
     EXPECT_EQ(j["comment"], "Inclusive");
     EXPECT_EQ(j["sentence"],
-              "From Monday 1 January 2001 until Wednesday 31 January 2001 is 31 days or 4.4 weeks or "
+              "From Monday 1 January 2001 until Wednesday 31 January 2001 is 31 days or 4 weeks and 3 days or "
               "0.082 years inclusive using normal method.");
 }
 
@@ -130,7 +130,7 @@ TEST(ClxInterval, SkippedDaysShowInCommentAndSentence) {
     json j = o.Json();
     EXPECT_EQ(j["comment"], "2 days skipped");
     EXPECT_EQ(j["sentence"],
-              "From Monday 5 March 2001 until Sunday 11 March 2001 is 5 days or 0.7 weeks or 0.013 years "
+              "From Monday 5 March 2001 until Sunday 11 March 2001 is 5 days or 0.013 years "
               "inclusive using normal method - however 2 days were skipped. There would have been 7 days "
               "if none were skipped.");
     // Effective dates follow the include flags: the first day excluded moves the start on.
