@@ -403,7 +403,7 @@ void TrpSta::Define(TRpb& rpb) {
     rpb.AddColumn(3, "Age", 12.5, false);
     rpb.AddColumn(4, "Zodiac Sign", 20, false);
     rpb.AddColumn(5, "Next Birthday", 30, false);
-    rpb.AddColumn(6, "Days Until", 15, false, TextAlign::Right, TextAlign::Right);
+    rpb.AddColumn(6, "Days Until", 20, false, TextAlign::Right, TextAlign::Right);
 }
 
 void TrpSta::Body(TRpb& rpb) {

@@ -520,9 +520,9 @@ TEST_F(Demo, Chronology) {
 TEST_F(Demo, Birthdays) {
     const json j = Show("birthdays");
     EXPECT_EQ(Column(j, "StarSign"), (std::vector<json>{"Aries", "Virgo", "Capricorn", "Aquarius", "Pisces"}));
-    // Margaret Ellis: 31241 days from her birth to the day before her death, over the average
-    // year of 1938 to 2023 (31411 days in 86 years).
-    EXPECT_NEAR(j["rows"][0]["Age"].get<double>(), 31241 / (31411 / 86.0), 0.0001);
+    // Margaret Ellis, born 20 April 1938, died 2 November 2023: 85 birthdays, then 196 of the
+    // 366 days to the next, shown cut to tenths.
+    EXPECT_DOUBLE_EQ(j["rows"][0]["Age"].get<double>(), 85.5);
     EXPECT_EQ(j["rows"][0]["DOD"], "2023-11-02T00:00:00");
     EXPECT_TRUE(j["rows"][1]["DOD"].is_null());
 }
