@@ -110,6 +110,7 @@ std::string_view ToolActionOf(int code) {
     case 3: return "acPlanAdjust";
     case 4: return "acCalcMath";
     case 5: return "acRcrRecalc";
+    case 7: return "acStaDodBlank";
     case 14: return "acCalcPro";
     default: return "acToolNil";
     }
@@ -284,6 +285,10 @@ void TFMain::CreateActions() {
     };
     NewAction("acCalcPro", "Recalculate", "F9", "Tools").onExecute = [this](Action&) {
         RunGuarded([this] { session_->ShowResultPage(SheetKind::ProRata); ShowNotes(); });
+    };
+    // Birthdays' tool: the current person's date of death emptied, the age counted to today again.
+    NewAction("acStaDodBlank", kSetDodBlankCaption, "", "Tools").onExecute = [this](Action&) {
+        RunGuarded([this] { session_->Birthdays().SetDodBlank(); });
     };
     NewAction("acCalcMultiple", "Recalculate", "", "Tools").onExecute = [this](Action&) {
         RunGuarded([this] { session_->Multiple().RecalcDates(); });

@@ -27,6 +27,7 @@
 #include "gui/binder.h"
 #include "gui/table_model.h"
 #include "platform/ini.h"
+#include "sheets/birthdays_sheet.h"
 
 namespace clx::gui {
 namespace {
@@ -176,6 +177,21 @@ TEST_F(SheetsScenario, BirthdaysShowCompletedYearsAndTheNextBirthday) {
     ASSERT_GE(found, 0);
     EXPECT_EQ(Cell("dbgSta", found, "Age"), "26");
     EXPECT_EQ(Cell("dbgSta", found, "DaysUntil"), "0");
+
+    // "Set D.O.D. to blank" from the Tools menu on the deceased's row: she is counted to today.
+    auto* view = W<QTableView>("dbgSta");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+    QApplication::processEvents();
+    ASSERT_FALSE(Cell("dbgSta", 0, "DOD").empty());
+    QAction* blank = W<QAction>("acStaDodBlank");
+    EXPECT_EQ(blank->text().toStdString(), kSetDodBlankCaption);
+    EXPECT_TRUE(blank->isEnabled());
+    blank->trigger();
+    w->Model().GenPost();
+    QApplication::processEvents();
+    EXPECT_TRUE(Cell("dbgSta", 0, "DOD").empty());
+    EXPECT_EQ(Cell("dbgSta", 0, "Age"), "88.6");   // born 20 April 1938, counted to 13 December 2026
+    EXPECT_FALSE(Cell("dbgSta", 0, "DaysUntil").empty());
 }
 
 // The Multiple result grid describes each span by its dates; with the amount shared the CSV
