@@ -111,6 +111,7 @@ std::string_view ToolActionOf(int code) {
     case 3: return "acPlanAdjust";
     case 4: return "acCalcMath";
     case 5: return "acRcrRecalc";
+    case 7: return "acStaDodBlank";
     case 14: return "acCalcPro";
     default: return "acToolNil";
     }
@@ -300,6 +301,10 @@ void TFMain::CreateActions() {
     };
     NewAction("acCalcPro", "Recalculate", "F9", "Tools").onExecute = [this](Action&) {
         RunGuarded([this] { session_->ShowResultPage(SheetKind::ProRata); ShowNotes(); });
+    };
+    // Birthdays' tool: the current person's date of death emptied, the age counted to today again.
+    NewAction("acStaDodBlank", kSetDodBlankCaption, "", "Tools").onExecute = [this](Action&) {
+        RunGuarded([this] { session_->Birthdays().SetDodBlank(); });
     };
     NewAction("acCalcMultiple", "Recalculate", "", "Tools").onExecute = [this](Action&) {
         RunGuarded([this] { session_->Multiple().RecalcDates(); });
@@ -1762,7 +1767,7 @@ void TFMain::PrintSheet(int sheet) {
     // The sheets whose rows are dates also go to a calendar.
     if (SheetHasCalendar(out->kind)) mask |= kCalendarDestinationBit;
     TOutRunParam params = PrepareOutputRun(mask, &Get<Grid>(out->grid), "RTF", nullptr, mergeTable,
-                                           kPlanMergeFieldList, std::string(SheetCsvFields(out->kind)));
+                                           kPlanMergeFieldList, SheetCsvFieldList(*session_, out->kind));
     params.onPrint = onPrintReport ? [this, sheet](int kind) { PrintReport(sheet, kind); } : std::function<void(int)>();
     if (onPrintReport) params.onPreview = [] {};
     OutputActions actions;
@@ -1899,7 +1904,7 @@ std::string TFMain::StoredFileName(const std::string& fileName) const {
 void TFMain::ExportCsv(ToolRec& record, const TOutRunParam& params) {
     const Config& cfg = session_->Cfg();
     FileDialogOptions dialog;
-    dialog.filter = "Comma Sepated Variable Files|*.csv|Document File|*.doc|Text File|*.txt";
+    dialog.filter = "Comma Separated Variable Files|*.csv|Document File|*.doc|Text File|*.txt";
     dialog.defaultExt = "csv";
     const std::string current = cfg.ExpandPathMacros(record.FileName(ToolFile::Csv));
     dialog.fileName = current;

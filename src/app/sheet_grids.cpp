@@ -65,7 +65,35 @@ ExportGrid SheetExportGrid(DocumentSession& s, SheetKind kind) {
     const std::string doc = std::filesystem::path(s.Doc().FileName()).filename().string();
     if (!doc.empty()) g.title += " - " + doc;
     g.links = kind == SheetKind::Chronology;
+    const MultipleResults& r = s.Multiple().Results();
+    if (kind == SheetKind::Multiple && r.firstStart != 0 && r.lastEnd != 0) {
+        // The footer's totals, each in its column's format; CSV stays rows only.
+        auto date = [](TDateTime d) { return d == 0 ? Value{} : Value{d}; };
+        const std::vector<std::pair<std::string, Value>> totals = {
+            {"DFrom", date(r.firstStart)},
+            {"DTo", date(r.lastEnd)},
+            {"Days", Value{int64_t{r.totalDays}}},
+            {"Weeks", Value{static_cast<double>(r.totalWeeks) / 10000.0}},
+            {"Years", Value{static_cast<double>(r.totalYears) / 10000.0}},
+            {"Description", Value{std::string("Total")}},
+            {"Comments", Value{std::string(s.Multiple().Footer().comments)}},
+            {"Amount", Value{s.Multiple().Settings().amount}},
+        };
+        for (const GridColumn& c : SheetGridColumns(s, kind)) {
+            const int f = table.FieldIndex(c.field);
+            ExportCell cell;
+            for (const auto& [field, value] : totals)
+                if (field == c.field && f >= 0)
+                    cell = ExportValueCell(c, table.Fields()[static_cast<size_t>(f)].type, value, s.Context().locale);
+            g.totals.push_back(std::move(cell));
+        }
+    }
     return g;
+}
+
+std::string SheetCsvFieldList(DocumentSession& s, SheetKind kind) {
+    if (kind == SheetKind::Multiple) return std::string(MultipleCsvFields(s.Multiple().AmountColumnVisible()));
+    return std::string(SheetCsvFields(kind));
 }
 
 bool SheetHasCalendar(SheetKind kind) {

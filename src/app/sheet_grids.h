@@ -23,8 +23,13 @@ std::vector<GridColumn> ToGridColumns(const std::vector<SheetColumn>& cols);
 std::vector<GridColumn> SheetGridColumns(DocumentSession& s, SheetKind kind);
 
 // The sheet's output grid over its shown table as it stands, titled with the sheet and the
-// document's file name; the Chronology keeps its addresses as links.
+// document's file name; the Chronology keeps its addresses as links; the Multiple sheet's
+// totals (its grid's footer) as a totals row.
 ExportGrid SheetExportGrid(DocumentSession& s, SheetKind kind);
+
+// The field list of the sheet's delimited export as the sheet stands: the Multiple sheet's
+// carries Amount while an amount is shared.
+std::string SheetCsvFieldList(DocumentSession& s, SheetKind kind);
 
 // The sheets whose rows are dates in a diary: Plan, Chronology and Repeat.
 bool SheetHasCalendar(SheetKind kind);

@@ -639,7 +639,7 @@ public:
         MemTable& t = s.ShownTable(info.kind);
         const Config& cfg = s.Cfg();
         try {
-            WriteDelimited(t, csv_, SheetCsvFields(info.kind), names_, DelimiterText(choice, cfg.GetLocale()),
+            WriteDelimited(t, csv_, SheetCsvFieldList(s, info.kind), names_, DelimiterText(choice, cfg.GetLocale()),
                            cfg.DateEntryFormat(), cfg.GetLocale());
         } catch (const FileError& e) {
             throw Failure(OneLine(e.what()));

@@ -25,7 +25,10 @@ std::string Sentence(const IntervalResult& r, const std::string& weeksText, cons
     s += " is " + std::to_string(r.days) + DaysWord(r.days);
     // Weeks and years of open days alone would read as calendar weeks and years: with skipped
     // days only the count is given.
-    if (r.skipped < 1) s += " or " + weeksText + " or " + yearsText;
+    if (r.skipped < 1) {
+        if (!weeksText.empty()) s += " or " + weeksText;
+        s += " or " + yearsText;
+    }
     s += " inclusive";
     s += IntervalMethodText(method);
     if (r.skipped < 1) {
@@ -45,6 +48,14 @@ std::string IntervalWeeksText(int64_t weeks, const Locale& loc) {
     if (weeks % 10000 != 0) return NumberText(weeks / 10000.0, 2, loc) + " weeks";
     if (weeks == 10000) return "1 week";
     return NumberText(weeks / 10000.0, 0, loc) + " weeks";
+}
+
+std::string IntervalWholeWeeksText(int64_t days) {
+    if (days < 7) return {};
+    const int64_t weeks = days / 7, rest = days % 7;
+    std::string s = std::to_string(weeks) + (weeks == 1 ? " week" : " weeks");
+    if (rest != 0) s += " and " + std::to_string(rest) + DaysWord(rest);
+    return s;
 }
 
 std::string IntervalYearsText(int64_t years, const Locale& loc) {
@@ -92,7 +103,9 @@ IntervalRowValues CalcIntervalRow(const IntervalRowInput& in, const Locale& loc)
     if (r.years != 0) v.years = r.years / 10000.0;
     v.skipped = r.skipped;
     v.comments = r.skipped > 0 ? std::to_string(r.skipped) + DaysWord(r.skipped) + " skipped" : "Inclusive";
-    v.weeksText = IntervalWeeksText(r.weeks, loc);
+    // The weeks are held cut to one decimal (914 days: 130.5); in words the sentence gives
+    // whole weeks and days, which a decimal of a week would only blur.
+    v.weeksText = IntervalWholeWeeksText(r.days);
     v.yearsText = IntervalYearsText(r.years, loc);
     v.commentsPlus = Sentence(r, v.weeksText, v.yearsText, in.method, loc);
     return v;

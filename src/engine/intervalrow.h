@@ -40,7 +40,8 @@ struct IntervalRowValues {
     int32_t skipped = 0;
     std::string comments;                    // "Inclusive" or "2 days skipped"
     std::string commentsPlus;                // the sentence
-    std::string weeksText, yearsText;        // as inside the sentence; empty for incomplete data
+    // As inside the sentence; empty for incomplete data, and the weeks under a week.
+    std::string weeksText, yearsText;
 };
 
 // An empty date, or one that is not a date of the calendar, gives "Incomplete Data". Throws
@@ -49,6 +50,8 @@ IntervalRowValues CalcIntervalRow(const IntervalRowInput& in, const Locale& loc)
 
 // "1 week", "4 weeks", "4.4 weeks" (weeks held times 10000).
 std::string IntervalWeeksText(int64_t weeks, const Locale& loc);
+// The days as whole weeks and days: "1 week", "130 weeks and 4 days"; empty under a week.
+std::string IntervalWholeWeeksText(int64_t days);
 // "1 year", "2 years", "0.082 years" (cut to three decimals; years held times 10000).
 std::string IntervalYearsText(int64_t years, const Locale& loc);
 // " using normal method" ... " using Financial - European 30/360 method"; empty when unknown.

@@ -122,7 +122,19 @@ void AppendTable(std::string& out, const ExportGrid& g, bool inlineStyles) {
         }
         out += "</tr>\n";
     }
-    out += "</tbody>\n</table>\n";
+    out += "</tbody>\n";
+    if (g.totals.size() == g.columns.size() && !g.totals.empty()) {
+        out += "<tfoot><tr>";
+        for (size_t c = 0; c < g.columns.size(); ++c) {
+            const bool right = g.columns[c].rightAligned;
+            if (inlineStyles) out += right ? "<th style=\"text-align:right\">" : "<th style=\"text-align:left\">";
+            else out += right ? "<th class=\"n\">" : "<th>";
+            AppendCellHtml(out, g.totals[c].text, false);
+            out += "</th>";
+        }
+        out += "</tr></tfoot>\n";
+    }
+    out += "</table>\n";
 }
 
 // ---- spreadsheet formats ----------------------------------------------------------------
@@ -315,23 +327,28 @@ ExportGrid CollectExportGrid(const MemTable& table, const std::vector<GridColumn
                 continue;
             }
             const FieldDef& def = table.Fields()[static_cast<size_t>(fields[c])];
-            const Value& v = values[static_cast<size_t>(fields[c])];
-            const ExportCellKind kind = g.columns[c].kind;
-            if (kind == ExportCellKind::Check) {
-                cell.text = GridCellChecked(v) ? "Yes" : "No";
-            } else {
-                cell.text = GridCellText(*shown[c], def.type, v, loc);
-                if (kind != ExportCellKind::Text && !cell.text.empty()) {
-                    if (auto n = ValueNumber(v)) {
-                        cell.value = *n;
-                        cell.hasValue = true;
-                    }
-                }
-            }
+            cell = ExportValueCell(*shown[c], def.type, values[static_cast<size_t>(fields[c])], loc);
             g.cells.push_back(std::move(cell));
         }
     }
     return g;
+}
+
+ExportCell ExportValueCell(const GridColumn& column, FieldType type, const Value& v, const Locale& loc) {
+    ExportCell cell;
+    const ExportCellKind kind = KindOf(column, type);
+    if (kind == ExportCellKind::Check) {
+        cell.text = GridCellChecked(v) ? "Yes" : "No";
+        return cell;
+    }
+    cell.text = GridCellText(column, type, v, loc);
+    if (kind != ExportCellKind::Text && !cell.text.empty()) {
+        if (auto n = ValueNumber(v)) {
+            cell.value = *n;
+            cell.hasValue = true;
+        }
+    }
+    return cell;
 }
 
 std::string ExportTitleLine(std::string_view title, std::string_view lineBreak) {
@@ -373,6 +390,8 @@ std::string WebPageText(const ExportGrid& g) {
            "tr.band td { background-color: " + std::string(kBand) + "; }\n"
            "td.n { text-align: right; }\n"
            "td.c { text-align: center; }\n"
+           "tfoot th { text-align: left; }\n"
+           "tfoot th.n { text-align: right; }\n"
            "</style>\n</head>\n<body>\n";
     if (!g.title.empty()) {
         out += "<h1>";
@@ -445,16 +464,17 @@ std::string SylkText(const ExportGrid& g) {
         out += "\r\n";
     }
     const size_t rows = g.RowCount();
-    out += "B;Y" + std::to_string(rows + 1) + ";X" + std::to_string(g.columns.size()) + "\r\n";
+    const bool totals = !g.totals.empty() && g.totals.size() == g.columns.size();
+    out += "B;Y" + std::to_string(rows + 1 + (totals ? 1 : 0)) + ";X" + std::to_string(g.columns.size()) + "\r\n";
     for (size_t c = 0; c < g.columns.size(); ++c) {
         out += "C;Y1;X" + std::to_string(c + 1) + ";K\"";
         out += SylkString(ExportTitleLine(g.columns[c].title));
         out += "\"\r\n";
     }
-    for (size_t r = 0; r < rows; ++r) {
-        const std::string y = ";Y" + std::to_string(r + 2);
+    auto writeRow = [&](size_t y1, auto cellAt) {
+        const std::string y = ";Y" + std::to_string(y1);
         for (size_t c = 0; c < g.columns.size(); ++c) {
-            const ExportCell& cell = g.Cell(r, c);
+            const ExportCell& cell = cellAt(c);
             if (cell.text.empty()) continue;
             const std::string x = ";X" + std::to_string(c + 1);
             const ExportCellKind kind = g.columns[c].kind;
@@ -471,7 +491,9 @@ std::string SylkText(const ExportGrid& g) {
                 out += "\"\r\n";
             }
         }
-    }
+    };
+    for (size_t r = 0; r < rows; ++r) writeRow(r + 2, [&](size_t c) -> const ExportCell& { return g.Cell(r, c); });
+    if (totals) writeRow(rows + 2, [&](size_t c) -> const ExportCell& { return g.totals[c]; });
     out += "E\r\n";
     return out;
 }
@@ -488,6 +510,13 @@ ClipboardContent GridClipboard(const ExportGrid& g) {
         for (size_t c = 0; c < g.columns.size(); ++c) {
             if (c) cb.text += '\t';
             cb.text += TsvCell(g.Cell(r, c).text);
+        }
+        cb.text += '\n';
+    }
+    if (!g.totals.empty() && g.totals.size() == g.columns.size()) {
+        for (size_t c = 0; c < g.columns.size(); ++c) {
+            if (c) cb.text += '\t';
+            cb.text += TsvCell(g.totals[c].text);
         }
         cb.text += '\n';
     }

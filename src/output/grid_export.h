@@ -35,6 +35,7 @@ struct ExportGrid {
     std::string title;           // the web page's title and heading; empty: none
     std::vector<ExportColumn> columns;
     std::vector<ExportCell> cells;   // row after row
+    std::vector<ExportCell> totals;  // a totals row after the rows, one cell per column; empty: none
     bool links = false;          // web addresses and e-mail addresses become links
     Locale locale = Locale::Default();
 
@@ -46,6 +47,9 @@ struct ExportGrid {
 // field the table lacks is written empty.
 ExportGrid CollectExportGrid(const MemTable& table, const std::vector<GridColumn>& columns, const Locale& loc);
 
+// One cell of a column over a field of the type, as CollectExportGrid reads it.
+ExportCell ExportValueCell(const GridColumn& column, FieldType type, const Value& value, const Locale& loc);
+
 // A title with its "~" as a space (one line) or as the given line break.
 std::string ExportTitleLine(std::string_view title, std::string_view lineBreak = " ");
 
@@ -53,14 +57,15 @@ std::string ExportTitleLine(std::string_view title, std::string_view lineBreak =
 std::string HtmlEscape(std::string_view text);
 
 // The whole web page: HTML5 in UTF-8 with the title, a table whose every second row has the
-// grid's band colour, numbers right-aligned; line breaks in a cell kept.
+// grid's band colour, numbers right-aligned; line breaks in a cell kept; the totals row, when
+// there is one, in bold at the foot of the table.
 std::string WebPageText(const ExportGrid& grid);
 
 // A grid's date or number pattern as a spreadsheet number format code.
 std::string SpreadsheetNumberFormat(std::string_view pattern, const Locale& loc);
 std::string SpreadsheetDateFormat(std::string_view pattern, const Locale& loc);
 
-// The whole SYLK file: headings in the first row, then the rows; numbers and dates as values
+// The whole SYLK file: headings in the first row, then the rows and the totals row; numbers and dates as values
 // with their format (dates before March 1900, which spreadsheets cannot show, as text); text
 // quoted with ";" doubled and line breaks as the format's escape. The text is UTF-8, as
 // spreadsheets on Linux read SYLK files (the format's own escapes for accented letters are
@@ -68,7 +73,8 @@ std::string SpreadsheetDateFormat(std::string_view pattern, const Locale& loc);
 std::string SylkText(const ExportGrid& grid);
 
 // What "Copy to Clipboard" puts on the clipboard: the headings and rows as tab-separated lines
-// (tabs and line breaks inside a cell become blanks), and the same as an HTML table.
+// (tabs and line breaks inside a cell become blanks) with the totals row last, and the same as
+// an HTML table.
 struct ClipboardContent {
     std::string text;
     std::string html;

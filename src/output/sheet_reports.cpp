@@ -44,9 +44,10 @@ std::string Whole(const Value& v) {
     return std::to_string(static_cast<long long>(std::trunc(d)));
 }
 
+// Cut to n decimals and written with all n, as the grid's pattern shows the column.
 std::string Decimals(const Value& v, int n, const Locale& loc) {
     if (IsNull(v)) return {};
-    return NumberText(TruncDecimals(Num(v), n), n, loc);
+    return DecimalText(TruncDecimals(Num(v), n), n, loc);
 }
 
 // Memo text as printed: rich text by its plain text.
@@ -142,20 +143,35 @@ bool TrpOne::LegendWanted() const {
 std::string TrpOne::Selection() const {
     std::string s = "0;1;2;3;4";
     if (AmountWanted()) s += ";5";
-    if (mode_ == Mode::Interval) s += ";7";
+    if (mode_ == Mode::Interval || DescriptionWanted()) s += ";7";
     return s;
+}
+
+bool TrpOne::DescriptionWanted() const {
+    if (mode_ != Mode::Multiple) return false;
+    const int description = table_.FieldIndex("Description");
+    for (int i = 0; i < table_.RecordCount(); ++i)
+        if (!Blank(Str(At(table_, i, description)))) return true;
+    return false;
+}
+
+std::string TrpOne::CountingNote() const {
+    if (mode_ != Mode::Multiple || footer_.dFrom.empty() || footer_.dTo.empty()) return {};
+    return MultipleCountingNote(ReadMultipleSettings(settings_.header));
 }
 
 void TrpOne::Define(TRpb& rpb) {
     rpb.AddColumn(0, "From", 35, false);
     rpb.AddColumn(1, "To", 35, false);
-    rpb.AddColumn(2, "Days", 15, false);
-    rpb.AddColumn(3, "Weeks", 20, false);
-    rpb.AddColumn(4, "Years", 20, false);
-    rpb.AddColumn(5, "Amount", 20, false);
+    constexpr auto R = TextAlign::Right;
+    rpb.AddColumn(2, "Days", 15, false, R, R);
+    rpb.AddColumn(3, "Weeks", 20, false, R, R);
+    rpb.AddColumn(4, "Years", 20, false, R, R);
+    rpb.AddColumn(5, "Amount", 20, false, R, R);
     rpb.AddColumn(7, "Description", 60, true);
     rpb.AddColumn(8, "Date", 35, false);
     rpb.AddColumn(9, "Event", 40, true);
+    rpb.AddColumn(10, "", 100, true);   // a line of text across the page
 }
 
 void TrpOne::Body(TRpb& rpb) {
@@ -180,7 +196,7 @@ void TrpOne::Body(TRpb& rpb) {
             case 0: text = DateText(Num(At(table_, row, dFrom))); break;
             case 1: text = DateText(Num(At(table_, row, dTo))); break;
             case 2: text = Whole(At(table_, row, days)); break;
-            case 3: text = Decimals(At(table_, row, weeks), 2, loc); break;
+            case 3: text = Decimals(At(table_, row, weeks), 1, loc); break;   // weeks are cut to one
             case 4: text = Decimals(At(table_, row, years), 4, loc); break;
             case 5: text = Decimals(At(table_, row, amount), 2, loc); break;
             case 7: text = Str(At(table_, row, description)); break;
@@ -189,6 +205,13 @@ void TrpOne::Body(TRpb& rpb) {
     if (mode_ != Mode::Multiple) return;
     rpb.Skip(12 * kPointMm);
     rpb.PrintRow(false, kTotalsRow, 0);
+    if (const std::string note = CountingNote(); !note.empty()) {
+        rpb.Skip(6 * kPointMm);
+        TFontSet italic = TFontSet::Body(settings_.options);
+        italic.style = kFontItalic;
+        SelectTable(rpb, "10", [&](const TRpbColumn&, int, std::string& text) { text = note; }, &italic);
+        rpb.PrintRow(false, 0, 0);
+    }
     if (!LegendWanted()) return;
     rpb.Skip(10);
     const int date = dates_->FieldIndex("Date"), event = dates_->FieldIndex("Event");
@@ -315,7 +338,7 @@ void TrpPro::Define(TRpb& rpb) {
     rpb.AddColumn(3, "Name", 20, false);
     rpb.AddColumn(4, "Share", 30, false, R, R);
     rpb.AddColumn(5, "%", 17, false, R, R);
-    rpb.AddColumn(6, "Wgt", 15, false, R, R);
+    rpb.AddColumn(6, "Weight", 15, false, R, R);
     rpb.AddColumn(7, "Calculation Detail", 90, true);
     rpb.AddColumn(8, "Days", 15, false, R, R);
 }
@@ -365,7 +388,12 @@ std::string TrpSta::Selection() const {
             s += "2;";
             break;
         }
-    return s + "3;4";
+    s += "3;4";
+    // The coming birthdays, when anyone listed has one.
+    const int next = table_.FieldIndex("NextBirthday");
+    for (int i = 0; i < table_.RecordCount(); ++i)
+        if (!IsNull(At(table_, i, next))) return s + ";5;6";
+    return s;
 }
 
 void TrpSta::Define(TRpb& rpb) {
@@ -374,11 +402,14 @@ void TrpSta::Define(TRpb& rpb) {
     rpb.AddColumn(2, "D.O.D.", 30, false);
     rpb.AddColumn(3, "Age", 12.5, false);
     rpb.AddColumn(4, "Zodiac Sign", 20, false);
+    rpb.AddColumn(5, "Next Birthday", 30, false);
+    rpb.AddColumn(6, "Days Until", 20, false, TextAlign::Right, TextAlign::Right);
 }
 
 void TrpSta::Body(TRpb& rpb) {
     const FieldMap f{table_};
-    const int name = f("Name"), dob = f("DOB"), dod = f("DOD"), age = f("Age"), sign = f("StarSign");
+    const int name = f("Name"), dob = f("DOB"), dod = f("DOD"), age = f("Age"), sign = f("StarSign"),
+              next = f("NextBirthday"), until = f("DaysUntil");
     const Locale& loc = settings_.locale;
     PrintTable(rpb, Selection(), table_.RecordCount(), [&](const TRpbColumn& c, int row, std::string& text) {
         switch (c.id) {
@@ -387,6 +418,8 @@ void TrpSta::Body(TRpb& rpb) {
             case 2: text = DateText(Num(At(table_, row, dod))); break;
             case 3: text = Decimals(At(table_, row, age), 1, loc); break;
             case 4: text = Str(At(table_, row, sign)); break;
+            case 5: text = DateText(Num(At(table_, row, next))); break;
+            case 6: text = Whole(At(table_, row, until)); break;
         }
     });
 }

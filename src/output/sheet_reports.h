@@ -73,6 +73,10 @@ public:
     std::string Selection() const override;
     bool AmountWanted() const;
     bool LegendWanted() const;
+    // Multiple mode: a span has a description (from the dates it runs between).
+    bool DescriptionWanted() const;
+    // Multiple mode with spans: the line under the totals that says how the days were counted.
+    std::string CountingNote() const;
 
 protected:
     void Define(TRpb& rpb) override;

@@ -27,15 +27,52 @@ std::string ZodiacSign(TDateTime date) {
     return kZodiacSigns[static_cast<size_t>(index)];
 }
 
-std::optional<double> BirthdayAge(TDateTime dob, TDateTime dod, TDateTime today) {
-    if (!(dob > 0) || !Decodable(dob)) return std::nullopt;
-    const TDateTime end = dod > 0 ? dod : today;
-    if (!Decodable(end) || std::trunc(end) < std::trunc(dob)) return std::nullopt;
-    const IntervalResult r = BasicInterval(dob, end, true, false, 0);
-    return static_cast<double>(r.years) / 10000.0;
+std::optional<TDateTime> BirthdayInYear(TDateTime dob, int year) {
+    if (!Decodable(dob) || year < 1 || year > 9999) return std::nullopt;
+    const CivilDate b = DecodeDate(dob);
+    // A 29 February birthday is kept on 1 March in common years: the usual reading in law of
+    // when such a person attains an age.
+    if (b.month == 2 && b.day == 29 && !IsLeapYear(year)) return TryEncodeDate(year, 3, 1);
+    return TryEncodeDate(year, b.month, b.day);
 }
 
-std::string_view BirthdaysCsvFields() { return "Name;DOB;Age;StarSign"; }
+std::optional<CalendarAge> BirthdayCalendarAge(TDateTime dob, TDateTime dod, TDateTime today) {
+    if (!(dob > 0) || !Decodable(dob)) return std::nullopt;
+    const TDateTime end = dod > 0 ? dod : today;
+    if (!Decodable(end)) return std::nullopt;
+    const int32_t birth = WholeDays(dob), last = WholeDays(end);
+    if (last < birth) return std::nullopt;
+    const CivilDate b = DecodeDate(dob), e = DecodeDate(end);
+    auto birthday = [&](int year) { return WholeDays(*BirthdayInYear(dob, year)); };
+    CalendarAge age;
+    age.years = e.year - b.year;
+    if (birthday(e.year) > last) --age.years;   // this year's birthday is still to come
+    const int32_t from = birthday(b.year + age.years);
+    const std::optional<TDateTime> next = BirthdayInYear(dob, b.year + age.years + 1);
+    age.daysSince = last - from;
+    age.yearDays = next ? WholeDays(*next) - from : 365;   // past the calendar's last year
+    return age;
+}
+
+std::optional<double> BirthdayAge(TDateTime dob, TDateTime dod, TDateTime today) {
+    const std::optional<CalendarAge> age = BirthdayCalendarAge(dob, dod, today);
+    if (!age) return std::nullopt;
+    return age->Exact();
+}
+
+std::optional<NextBirthday> BirthdayNext(TDateTime dob, TDateTime dod, TDateTime today) {
+    if (dod > 0 || !(dob > 0) || !Decodable(dob) || !Decodable(today)) return std::nullopt;
+    const int32_t now = WholeDays(today);
+    if (now < WholeDays(dob)) return std::nullopt;
+    const int year = DecodeDate(today).year;
+    for (int y : {year, year + 1}) {
+        const std::optional<TDateTime> d = BirthdayInYear(dob, y);
+        if (d && WholeDays(*d) >= now) return NextBirthday{*d, WholeDays(*d) - now};
+    }
+    return std::nullopt;
+}
+
+std::string_view BirthdaysCsvFields() { return "Name;DOB;Age;StarSign;NextBirthday;DaysUntil"; }
 
 void DefineBirthdayFields(MemTable& t) {
     t.AddField("Name", FieldType::String, kBirthdayNameSize);
@@ -46,6 +83,8 @@ void DefineBirthdayFields(MemTable& t) {
     t.AddField("TOB", FieldType::Time);
     t.AddField("TOD", FieldType::Time);
     t.AddField("Memo", FieldType::Blob);
+    t.AddField("NextBirthday", FieldType::Date, 0, FieldKind::Calculated);
+    t.AddField("DaysUntil", FieldType::Integer, 0, FieldKind::Calculated);
     t.SetSortField("DOB");
 }
 
@@ -72,6 +111,8 @@ std::vector<SheetColumn> BirthdayColumns(const SheetContext& ctx) {
         date("DOD", "DOD"),
         Column("Age", "Age", 4, "###.#"),
         Column("StarSign", "Zodiac Sign", 10),
+        date("NextBirthday", "Next~Birthday"),
+        Column("DaysUntil", "Days~Until", 5),
         tob,
         tod,
         memo,
@@ -79,7 +120,8 @@ std::vector<SheetColumn> BirthdayColumns(const SheetContext& ctx) {
 }
 
 CellColours BirthdayCellColours(std::string_view field, bool selected, bool focused) {
-    if (field == "Age" || field == "StarSign") return ResultCellColours();
+    if (field == "Age" || field == "StarSign" || field == "NextBirthday" || field == "DaysUntil")
+        return ResultCellColours();
     if (!focused) return {SheetColour::Window, SheetColour::Black};
     return {SheetColour::Navy, selected ? SheetColour::Yellow : SheetColour::White};
 }
@@ -110,8 +152,13 @@ void BirthdaysSheet::taStaCalcFields(MemTable& t) {
     const TDateTime dob = t.FieldByName("DOB").AsDateTime();
     if (!(dob > 0)) return;   // no date of birth: no age and no sign
     t.FieldByName("StarSign").SetString(ZodiacSign(dob));
-    if (const auto age = BirthdayAge(dob, t.FieldByName("DOD").AsDateTime(), ctx_.Today()))
-        t.FieldByName("Age").SetFloat(*age);
+    const TDateTime dod = t.FieldByName("DOD").AsDateTime(), today = ctx_.Today();
+    // Held as shown: a grid's one decimal would round 60.97 up to 61 before the birthday.
+    if (const auto age = BirthdayCalendarAge(dob, dod, today)) t.FieldByName("Age").SetFloat(age->Tenths());
+    if (const auto next = BirthdayNext(dob, dod, today)) {
+        t.FieldByName("NextBirthday").SetDateTime(next->date);
+        t.FieldByName("DaysUntil").SetInteger(next->daysUntil);
+    }
 }
 
 void BirthdaysSheet::taStaBeforePost(MemTable& t) {

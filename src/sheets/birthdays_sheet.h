@@ -38,12 +38,38 @@ inline constexpr std::array<const char*, 12> kZodiacSigns{
 // The sign of a date's month and day; empty for a date that cannot be decoded.
 std::string ZodiacSign(TDateTime date);
 
-// Years from the date of birth to the date of death, or to today when there is none (the
-// first day counted, the last not, the average length of the calendar years spanned); nothing
-// without a date of birth, or when the end comes before the birth.
+// The day a birthday falls on in a year; a 29 February birthday falls on 1 March in common
+// years. Nothing outside the calendar.
+std::optional<TDateTime> BirthdayInYear(TDateTime dob, int year);
+
+// An age in calendar years: the birthdays reached up to and including the end day, and the
+// days since the last of them out of the days from it to the next one.
+struct CalendarAge {
+    int years = 0;
+    int daysSince = 0;
+    int yearDays = 365;
+    double Exact() const { return years + static_cast<double>(daysSince) / yearDays; }
+    // Cut, never rounded, to tenths: the whole part is always the completed years.
+    double Tenths() const { return years + static_cast<double>(10 * daysSince / yearDays) / 10.0; }
+    friend bool operator==(const CalendarAge&, const CalendarAge&) = default;
+};
+
+// The age at the date of death, or today when there is none; nothing without a date of birth,
+// or when the end comes before the birth.
+std::optional<CalendarAge> BirthdayCalendarAge(TDateTime dob, TDateTime dod, TDateTime today);
+// Its exact value in years.
 std::optional<double> BirthdayAge(TDateTime dob, TDateTime dod, TDateTime today);
 
-// The output wizard's default field list, joined by ";".
+// The next birthday of a living person, today when it is the birthday, and the days until it;
+// nothing with a date of death, without a date of birth or before the birth.
+struct NextBirthday {
+    TDateTime date = 0;
+    int daysUntil = 0;
+};
+std::optional<NextBirthday> BirthdayNext(TDateTime dob, TDateTime dod, TDateTime today);
+
+// The output wizard's default field list, joined by ";". Age, StarSign, NextBirthday and
+// DaysUntil are calculated and never stored.
 std::string_view BirthdaysCsvFields();
 
 // Gives an empty table the fields and sort order of taSta.

@@ -103,7 +103,67 @@ private:
     const SheetContext& ctx_;
 };
 
-std::string_view MultipleCsvFields() { return "DFrom;DTo;Days;Weeks;Years;Comments"; }
+std::string_view MultipleCsvFields(bool amountShared) {
+    return amountShared ? "DFrom;DTo;Days;Weeks;Years;Description;Comments;Amount"
+                        : "DFrom;DTo;Days;Weeks;Years;Description;Comments";
+}
+
+std::vector<DescribedDate> MultipleDescribedDates(const MemTable& taMin) {
+    const int date = taMin.FieldIndex("Date"), event = taMin.FieldIndex("Event");
+    std::vector<DescribedDate> out;
+    if (date < 0) return out;
+    for (int i = 0; i < taMin.RecordCount(); ++i) {
+        const std::vector<Value>& row = taMin.RowValues(i);
+        const double* d = std::get_if<double>(&row[static_cast<size_t>(date)]);
+        if (!d || !IsCalendarDay(*d) || WholeDays(*d) == 0) continue;
+        const std::string* e = event < 0 ? nullptr : std::get_if<std::string>(&row[static_cast<size_t>(event)]);
+        out.push_back({static_cast<double>(WholeDays(*d)), e ? *e : std::string()});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const DescribedDate& a, const DescribedDate& b) { return a.date < b.date; });
+    std::vector<DescribedDate> merged;
+    for (DescribedDate& d : out) {
+        const bool blank = d.event.find_first_not_of(' ') == std::string::npos;
+        if (merged.empty() || merged.back().date != d.date) {
+            merged.push_back({d.date, blank ? std::string() : std::move(d.event)});
+        } else if (!blank) {
+            std::string& e = merged.back().event;
+            e += e.empty() ? d.event : "; " + d.event;
+        }
+    }
+    return merged;
+}
+
+std::string MultipleSpanDescription(TDateTime dFrom, TDateTime dTo, const std::vector<DescribedDate>& dates,
+                                    const MultipleSettings& s) {
+    const int n = static_cast<int>(dates.size());
+    if (n < 2) return {};
+    const TDateTime from = std::trunc(dFrom), to = std::trunc(dTo);
+    // The span opens on its first date, or the day after it when that date is not counted.
+    for (const TDateTime opening : {from, from - 1}) {
+        const auto it = std::lower_bound(dates.begin(), dates.end(), opening,
+                                         [](const DescribedDate& d, TDateTime v) { return d.date < v; });
+        if (it == dates.end() || it->date != opening || it + 1 == dates.end()) continue;
+        const int k = static_cast<int>(it - dates.begin()) + 1;
+        const SpanIncludes inc = MultipleSpanIncludes(k, n, s);
+        const DescribedDate &a = *it, &b = *(it + 1);
+        if ((inc.first ? a.date : a.date + 1) != from || (inc.last ? b.date : b.date - 1) != to) continue;
+        if (!a.event.empty() && !b.event.empty()) return a.event + " to " + b.event;
+        if (!a.event.empty()) return "From " + a.event;
+        if (!b.event.empty()) return "To " + b.event;
+        return {};
+    }
+    return {};
+}
+
+std::string MultipleCountingNote(const MultipleSettings& s) {
+    std::string note = "Days are counted inclusively, from each span's From date to its To date. ";
+    if (s.countFirst && s.countLast) note += "The first and the last date of the list both count as days.";
+    else if (s.countFirst) note += "The first date of the list counts as a day; the last date does not.";
+    else if (s.countLast) note += "The last date of the list counts as a day; the first date does not.";
+    else note += "Neither the first nor the last date of the list counts as a day.";
+    note += s.middleDates == 1 ? " Each middle date ends the span before it." : " Each middle date starts the span after it.";
+    return note;
+}
 
 void DefineMultipleDateFields(MemTable& t) {
     t.AddField("Date", FieldType::Date);
@@ -120,6 +180,7 @@ void DefineMultipleFields(MemTable& t) {
     t.AddField("Comments", FieldType::String, 64);
     t.AddField("Order", FieldType::Integer);
     t.AddField("Amount", FieldType::Float);
+    t.AddField("Description", FieldType::String, 128, FieldKind::Calculated);
     t.SetSortField("DFrom");
 }
 
@@ -147,6 +208,7 @@ std::vector<SheetColumn> MultipleColumns(const SheetContext& ctx, bool amountVis
         Column("Days", "Days", 5),
         Column("Weeks", "Weeks", 8, "####0.0"),
         Column("Years", "Years", 8, "###0.0000"),
+        Column("Description", "Description", 30),
         Column("Comments", "Comments", 64),
         amount,
     };
@@ -169,6 +231,7 @@ MultipleSheet::MultipleSheet(MemTable& taMin, MemTable& taMul, const SheetContex
     taMin_.handlers.afterDelete = modified;
     taMul_.handlers.afterPost = modified;
     taMul_.handlers.afterDelete = modified;
+    taMul_.handlers.onCalcFields = [this](MemTable& t) { taMulCalcFields(t); };
     taMin_.AddObserver(watcher_.get());
     dbgMulUpdateFooter();
 }
@@ -180,6 +243,14 @@ MultipleSheet::~MultipleSheet() {
     taMin_.handlers.afterDelete = nullptr;
     taMul_.handlers.afterPost = nullptr;
     taMul_.handlers.afterDelete = nullptr;
+    taMul_.handlers.onCalcFields = nullptr;
+}
+
+void MultipleSheet::taMulCalcFields(MemTable& t) {
+    const TDateTime from = t.FieldByName("DFrom").AsDateTime(), to = t.FieldByName("DTo").AsDateTime();
+    if (from == 0 || to == 0) return;   // the message row
+    const std::string text = MultipleSpanDescription(from, to, MultipleDescribedDates(taMin_), Settings());
+    if (!text.empty()) t.FieldByName("Description").SetString(text);
 }
 
 MultipleSettings MultipleSheet::Settings() const {

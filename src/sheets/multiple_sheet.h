@@ -93,8 +93,25 @@ void WriteMultipleResults(DocumentHeader& h, const MultipleResults& r);
 // The largest amount the sheet shares (in ten-thousandths it stays an exact integer).
 inline constexpr double kMaxShareAmount = 1e11;
 
-// The fields of the output wizard's delimited export of taMul, joined by ";".
-std::string_view MultipleCsvFields();
+// The fields of the output wizard's delimited export of taMul, joined by ";": the grid's
+// columns, Amount only while an amount is shared.
+std::string_view MultipleCsvFields(bool amountShared = false);
+
+// One date of the list with the descriptions entered for it (joined by "; ").
+struct DescribedDate {
+    TDateTime date = 0;
+    std::string event;
+};
+// The distinct dates of taMin in ascending order, each with its descriptions.
+std::vector<DescribedDate> MultipleDescribedDates(const MemTable& taMin);
+// A span's description: the descriptions of the two dates of the list it runs between ("A to
+// B", "From A", "To B"), found as the pair whose effective first and last day under the
+// settings are the span's; empty when no pair gives the span or neither date is described.
+std::string MultipleSpanDescription(TDateTime dFrom, TDateTime dTo, const std::vector<DescribedDate>& dates,
+                                    const MultipleSettings& s);
+// How the days were counted, for the printed report: inclusively from each span's From to its
+// To date, whether the first and the last date of the list count, what the middle dates do.
+std::string MultipleCountingNote(const MultipleSettings& s);
 
 // Give empty tables the fields and sort orders of taMin and taMul.
 void DefineMultipleDateFields(MemTable& taMin);
@@ -133,6 +150,8 @@ public:
     MultipleSheet& operator=(const MultipleSheet&) = delete;
 
     MemTable& Dates() { return taMin_; }
+    // Table event of taMul: the span's Description from the dates of taMin.
+    void taMulCalcFields(MemTable& t);
     MemTable& Spans() { return taMul_; }
 
     // The settings in use: the header's when the context has one.

@@ -14,6 +14,7 @@ namespace {
 constexpr double kMaxAmount = 1e10;   // what the entry's mask holds
 constexpr const char* kLineBreak = "\r\n";
 constexpr const char* kDivisionSign = "\xC3\xB7";
+constexpr const char* kTimesSign = "\xC3\x97";
 
 bool IsCalendarDate(TDateTime d) {
     return std::isfinite(d) && std::fabs(d) < 4e6 && IsValidSerial(WholeDays(d));
@@ -112,8 +113,8 @@ MemTable& DefineProRataTables(const TableMaker& make) {
 
 std::vector<SheetColumn> ProRataColumns(const SheetContext& ctx, int page) {
     const bool info = page == ppInfo;
-    auto date = [&](const char* field) {
-        SheetColumn c = Column(field, field, 10, ctx.dateEntryFormat);
+    auto date = [&](const char* field, const char* title) {
+        SheetColumn c = Column(field, std::string(title) + "~" + ctx.dateEntryFormat, 10, ctx.dateEntryFormat);
         c.editMask = kDateEditMask;
         c.picture = kDateCellPicture;
         return c;
@@ -127,11 +128,12 @@ std::vector<SheetColumn> ProRataColumns(const SheetContext& ctx, int page) {
     };
     return {
         Column("Name", "Name", 20),
-        date("DFrom"),
-        date("DTo"),
+        date("DFrom", "From"),
+        date("DTo", "To"),
         shown(Column("ShareFrac", "%", 8, "##0.00%"), !info),
         shown(Column("Days", "Days", 4), !info),
-        shown(Column("Weight", "Wgt", 3), info),
+        // Shown with the shares too, so that a weighted share can be checked against it.
+        Column("Weight", "Weight", 6),
         hidden("WeightedDays"),
         hidden("Rem"),
         shown(Column("Share", "Share", 10, "########0.00;(########0.00);0.00"), !info),
@@ -302,8 +304,8 @@ void ProRataSheet::ProRataShares() {
         total += p.weightedDays;
         if (!terms.empty()) terms += " + ";
         if (weighted)
-            terms += "(" + std::to_string(p.days) + " days x " + std::to_string(p.weight) + " (weighting - " +
-                     p.name + "))";
+            terms += "(" + std::to_string(p.days) + " days " + kTimesSign + " " + std::to_string(p.weight) +
+                     " (weighting - " + p.name + "))";
         else
             terms += std::to_string(p.days) + " (days - " + p.name + ")";
     }
@@ -337,12 +339,18 @@ void ProRataSheet::ProRataShares() {
         fracUnits = fracUnits && fu ? std::optional<int64_t>(*fracUnits + *fu) : std::nullopt;
 
         const std::string pct = NumberText(frac, 2, ctx_.locale);
+        const std::string dayWord = p.days == 1 ? " day" : " days";
+        // Weighted, the share is taken of the party's weighted days, so those are what is
+        // divided; the days and the weight stay visible beside them.
+        const std::string numerator =
+            weighted ? NumberText(p.weightedDays, 1, ctx_.locale) + " (" + std::to_string(p.days) + dayWord + " " +
+                           kTimesSign + " " + std::to_string(p.weight) + ")"
+                     : std::to_string(p.days) + " (" + dayWord.substr(1) + ")";
         const std::string calculation =
-            MoneyText(share, money) + " = " + MoneyText(amount, money) + " (total) x " + pct +
-            "% (share percentage), where:" + kLineBreak + pct + "% (share percentage) = " +
-            std::to_string(p.days) + (p.days == 1 ? " (day)" : " (days)") + " " + kDivisionSign + " " +
-            totalText + (weighted ? " (Total weighted days), where:" : " (Total days), where:") + kLineBreak +
-            summary;
+            MoneyText(share, money) + " = " + MoneyText(amount, money) + " (total) " + kTimesSign + " " + pct +
+            "% (share percentage), where:" + kLineBreak + pct + "% (share percentage) = " + numerator + " " +
+            kDivisionSign + " " + totalText +
+            (weighted ? " (Total weighted days), where:" : " (Total days), where:") + kLineBreak + summary;
         if (!table_.GotoRecordId(p.id)) continue;
         table_.Edit();
         table_.FieldByName("Share").SetFloat(share);
@@ -365,6 +373,14 @@ void ProRataSheet::ProRataShares() {
         table_.FieldByName("Rem").SetBoolean(true);
         table_.FieldByName("Share").SetFloat(shareLeft);
         table_.FieldByName("ShareFrac").SetFloat(fracLeft);
+        // The remainder is checked on paper like any share: what it is the difference of.
+        const double sharesGiven = shareUnits ? FromUnits(*shareUnits, places) : shareSum;
+        const double fracGiven = fracUnits ? FromUnits(*fracUnits, 2) : fracSum;
+        table_.FieldByName("Calculation")
+            .SetString(MoneyText(shareLeft, money) + " = " + MoneyText(amount, money) + " (total) - " +
+                       MoneyText(sharesGiven, money) + " (sum of the shares), left over by rounding" + kLineBreak +
+                       NumberText(fracLeft, 2, ctx_.locale) + "% (share percentage) = 100% - " +
+                       NumberText(fracGiven, 2, ctx_.locale) + "% (sum of the share percentages)");
         table_.Post();
     }
     table_.First();

@@ -65,7 +65,7 @@ void DefineProRataFields(MemTable& taPro);
 // Creates taPro through the container and defines it.
 MemTable& DefineProRataTables(const TableMaker& make);
 
-// Grid dbgPro as it is shown on a page: Weight on "ProInfo", Days, Share and % elsewhere.
+// Grid dbgPro as it is shown on a page: Days, Share and % everywhere but on "ProInfo".
 std::vector<SheetColumn> ProRataColumns(const SheetContext& ctx, int page);
 // The grid can be typed in only on "ProInfo"; on "ProResult" every cell is a result cell.
 bool ProRataGridEditable(int page);

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <regex>
 #include <sstream>
 
+#include "output/delimited.h"
 #include "sheets/grid_text.h"
+#include "sheets/multiple_sheet.h"
 
 namespace clx {
 namespace {
@@ -90,6 +93,47 @@ TEST(SheetExports, TheDemonstrationsSheetsExportWithoutLoss) {
                     EXPECT_EQ(it->second, "\"" + text + "\"");
                 }
             }
+    }
+}
+
+// The Multiple sheet's exports: the grid's totals end the web page, spreadsheet and clipboard,
+// and the CSV carries the amounts exactly while an amount is shared.
+TEST(SheetExports, MultipleTotalsAndSharedAmounts) {
+    Config config(std::string(CLX_BUILD_ROOT) + "/Bin/clx", Locale::Default());
+    DocumentSession s(config);
+    s.Open(config.Files().demo);
+    for (bool share : {false, true}) {
+        SCOPED_TRACE(share);
+        MultipleSettings settings = s.Multiple().Settings();
+        settings.shareAmount = share;
+        settings.amount = 1000;
+        s.Multiple().SetSettings(settings);
+        s.ShowResultPage(SheetKind::Multiple);
+        MemTable& mul = s.ShownTable(SheetKind::Multiple);
+        ASSERT_GE(mul.RecordCount(), 2);
+
+        const std::string fields = SheetCsvFieldList(s, SheetKind::Multiple);
+        EXPECT_EQ(fields.find("Amount") != std::string::npos, share);
+        const std::string csv = DelimitedText(mul, fields, true, ",", "dd/mm/yyyy", s.Context().locale);
+        EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+                  share ? "DFrom,DTo,Days,Weeks,Years,Description,Comments,Amount"
+                        : "DFrom,DTo,Days,Weeks,Years,Description,Comments");
+        EXPECT_EQ(static_cast<int>(std::count(csv.begin(), csv.end(), '\n')), mul.RecordCount() + 1);   // rows only
+
+        const ExportGrid g = SheetExportGrid(s, SheetKind::Multiple);
+        ASSERT_EQ(g.totals.size(), g.columns.size());
+        const MultipleFooter& f = s.Multiple().Footer();
+        std::map<std::string, std::string> total;
+        for (size_t c = 0; c < g.columns.size(); ++c) total[ExportTitleLine(g.columns[c].title)] = g.totals[c].text;
+        EXPECT_EQ(total.at("Days"), f.days);
+        EXPECT_EQ(total.at("Weeks"), f.weeks);
+        EXPECT_EQ(total.at("Years"), f.years);
+        EXPECT_EQ(total.at("Description"), "Total");
+        EXPECT_EQ(total.count("Amount"), share ? 1u : 0u);
+        if (share) EXPECT_EQ(total.at("Amount"), "1000.00");
+        EXPECT_NE(WebPageText(g).find("<tfoot>"), std::string::npos);
+        const ClipboardContent cb = GridClipboard(g);
+        EXPECT_EQ(static_cast<int>(std::count(cb.text.begin(), cb.text.end(), '\n')), mul.RecordCount() + 2);
     }
 }
 

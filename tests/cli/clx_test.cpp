@@ -120,7 +120,7 @@ TEST(ClxInterval, JsonHasTheRowsKeysInOrder) {
     EXPECT_EQ(j["effective_end"], "2001-01-31");
     EXPECT_EQ(j["comment"], "Inclusive");
     EXPECT_EQ(j["sentence"],
-              "From Monday 1 January 2001 until Wednesday 31 January 2001 is 31 days or 4.4 weeks or "
+              "From Monday 1 January 2001 until Wednesday 31 January 2001 is 31 days or 4 weeks and 3 days or "
               "0.082 years inclusive using normal method.");
 }
 

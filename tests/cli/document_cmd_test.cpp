@@ -175,7 +175,7 @@ TEST_F(DocumentCommands, InsertAddsARowThroughTheSheetsEvents) {
     EXPECT_EQ(row["Years"], 0.0821);
     EXPECT_EQ(row["Comments"], "Inclusive");
     EXPECT_EQ(row["CommentsPlus"],
-              "From Monday 1 January 2001 until Wednesday 31 January 2001 is 31 days or 4.4 weeks or 0.082 years "
+              "From Monday 1 January 2001 until Wednesday 31 January 2001 is 31 days or 4 weeks and 3 days or 0.082 years "
               "inclusive using normal method.");
     EXPECT_TRUE(row["Order"].is_null());
 
@@ -285,7 +285,7 @@ TEST_F(DocumentCommands, ExportWritesTheSheetsFieldList) {
     EXPECT_EQ(ReadText(out),
               "DFrom,IncludeFirst,DTo,IncludeLast,Days,Years,Description,CommentsPlus\r\n"
               "01/01/2001,True,01/31/2001,True,31,0.0821,\"Smith, John\",From Monday 1 January 2001 until "
-              "Wednesday 31 January 2001 is 31 days or 4.4 weeks or 0.082 years inclusive using normal method.\r\n");
+              "Wednesday 31 January 2001 is 31 days or 4 weeks and 3 days or 0.082 years inclusive using normal method.\r\n");
     ASSERT_EQ(Clx({"export", doc, "--sheet", "interval", "--csv", out.string(), "--delimiter", "tab"}).code, 0);
     EXPECT_EQ(ReadText(out).substr(0, 40), "01/01/2001\tTrue\t01/31/2001\tTrue\t31\t0.082");
 
@@ -520,9 +520,9 @@ TEST_F(Demo, Chronology) {
 TEST_F(Demo, Birthdays) {
     const json j = Show("birthdays");
     EXPECT_EQ(Column(j, "StarSign"), (std::vector<json>{"Aries", "Virgo", "Capricorn", "Aquarius", "Pisces"}));
-    // Margaret Ellis: 31241 days from her birth to the day before her death, over the average
-    // year of 1938 to 2023 (31411 days in 86 years).
-    EXPECT_NEAR(j["rows"][0]["Age"].get<double>(), 31241 / (31411 / 86.0), 0.0001);
+    // Margaret Ellis, born 20 April 1938, died 2 November 2023: 85 birthdays, then 196 of the
+    // 366 days to the next, shown cut to tenths.
+    EXPECT_DOUBLE_EQ(j["rows"][0]["Age"].get<double>(), 85.5);
     EXPECT_EQ(j["rows"][0]["DOD"], "2023-11-02T00:00:00");
     EXPECT_TRUE(j["rows"][1]["DOD"].is_null());
 }

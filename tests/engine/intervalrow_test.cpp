@@ -44,25 +44,25 @@ TEST(IntervalRow, RowsAndTheirTexts) {
     struct Case { const char* name; IntervalRowInput in; int days; const char* comments, *sentence; };
     const Case cases[] = {
         {"a month, both days", Row(D(2001, 1, 1), D(2001, 1, 31), true, true), 31, "Inclusive",
-         "From Monday 1 January 2001 until Wednesday 31 January 2001 is 31 days or 4.4 weeks or 0.082 years "
+         "From Monday 1 January 2001 until Wednesday 31 January 2001 is 31 days or 4 weeks and 3 days or 0.082 years "
          "inclusive using normal method."},
         {"a new row's week", Row(D(2001, 3, 5), D(2001, 3, 12), true, false), 7, "Inclusive",
          "From Monday 5 March 2001 until Sunday 11 March 2001 is 7 days or 1 week or 0.016 years inclusive "
          "using normal method."},
         {"the same day whatever the flags", Row(D(2001, 3, 5), D(2001, 3, 5), false, false), 1, "Inclusive",
-         "From Monday 5 March 2001 until Monday 5 March 2001 is 1 day or 0.1 weeks or 0.002 years inclusive "
+         "From Monday 5 March 2001 until Monday 5 March 2001 is 1 day or 0.002 years inclusive "
          "using normal method."},
         {"dates given later first", Row(D(2001, 3, 12), D(2001, 3, 5), false, true), 7, "Inclusive",
          "From Tuesday 6 March 2001 until Monday 12 March 2001 is 7 days or 1 week or 0.016 years inclusive "
          "using normal method."},
         {"adjacent days both excluded", Row(D(2001, 3, 1), D(2001, 3, 2), false, false), 0, "Inclusive",
-         "From Friday 2 March 2001 until Thursday 1 March 2001 is 0 days or 0 weeks or 0 years inclusive "
+         "From Friday 2 March 2001 until Thursday 1 March 2001 is 0 days or 0 years inclusive "
          "using normal method."},
         {"a whole year", Row(D(2000, 1, 1), D(2001, 1, 1), true, true), 367, "Inclusive",
-         "From Saturday 1 January 2000 until Monday 1 January 2001 is 367 days or 52.4 weeks or 1 year "
+         "From Saturday 1 January 2000 until Monday 1 January 2001 is 367 days or 52 weeks and 3 days or 1 year "
          "inclusive using normal method."},
         {"financial method", Row(D(2001, 1, 1), D(2001, 1, 31), true, true, cmActual365), 30, "Inclusive",
-         "From Monday 1 January 2001 until Wednesday 31 January 2001 is 30 days or 4.2 weeks or 0.082 years "
+         "From Monday 1 January 2001 until Wednesday 31 January 2001 is 30 days or 4 weeks and 2 days or 0.082 years "
          "inclusive using Financial - Actual/365 method."},
         {"weekends only", inverted, 2, "5 days skipped",
          "From Monday 5 March 2001 until Sunday 11 March 2001 is 2 days inclusive "
@@ -87,7 +87,7 @@ TEST(IntervalRow, FieldValues) {
     EXPECT_EQ(v.dToI, D(2001, 1, 31));
     EXPECT_DOUBLE_EQ(*v.weeks, 4.4);
     EXPECT_DOUBLE_EQ(*v.years, 0.0821);
-    EXPECT_EQ(v.weeksText, "4.4 weeks");
+    EXPECT_EQ(v.weeksText, "4 weeks and 3 days");
     EXPECT_EQ(v.yearsText, "0.082 years");
 
     // No day left: zero weeks and a null year.
@@ -132,6 +132,12 @@ TEST(IntervalRow, WeeksYearsAndMethodTexts) {
                           Case{821, "0.082 years"}, Case{19999, "1.999 years"}, Case{-5000, "-0.5 years"}})
         EXPECT_EQ(IntervalYearsText(c.weeks, en), c.text);
     EXPECT_EQ(IntervalWeeksText(44000, de), "4,4 weeks");
+    // In the sentence the weeks are whole weeks and days: 914 days are 130.5 weeks cut to one
+    // decimal, which reads as half a week too few.
+    struct Days { int64_t days; const char* text; };
+    for (const Days& c : {Days{914, "130 weeks and 4 days"}, Days{7, "1 week"}, Days{8, "1 week and 1 day"},
+                          Days{14, "2 weeks"}, Days{20, "2 weeks and 6 days"}, Days{6, ""}, Days{0, ""}, Days{-8, ""}})
+        EXPECT_EQ(IntervalWholeWeeksText(c.days), c.text) << c.days;
     EXPECT_EQ(IntervalYearsText(821, de), "0,082 years");
 
     const char* methods[] = {" using normal method", " using Financial - US (NASD) method",

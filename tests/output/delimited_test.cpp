@@ -167,9 +167,9 @@ TEST_F(IntervalExport, HeaderRowsAndLineEnds) {
     EXPECT_EQ(csv,
               "DFrom,IncludeFirst,DTo,IncludeLast,Days,Years,Description,CommentsPlus\r\n"
               "01/01/2001,True,31/01/2001,True,31,0.0821,January,From Monday 1 January 2001 until Wednesday 31 "
-              "January 2001 is 31 days or 4.4 weeks or 0.082 years inclusive using normal method.\r\n"
+              "January 2001 is 31 days or 4 weeks and 3 days or 0.082 years inclusive using normal method.\r\n"
               "25/12/2003,False,25/12/2003,True,1,0.0027,Christmas,From Thursday 25 December 2003 until Thursday 25 "
-              "December 2003 is 1 day or 0.1 weeks or 0.002 years inclusive using normal method.\r\n");
+              "December 2003 is 1 day or 0.002 years inclusive using normal method.\r\n");
     // Without names the rows alone.
     EXPECT_EQ(Csv(false), csv.substr(csv.find("\r\n") + 2));
 }

@@ -242,6 +242,39 @@ TEST_F(Grid_, ClipboardHoldsTabSeparatedRowsAndAnHtmlTable) {
     EXPECT_NE(cb.html.find("<td style=\"text-align:right\">$2.00</td>"), std::string::npos);
 }
 
+TEST_F(Grid_, ATotalsRowEndsTheWebPageTheSpreadsheetAndTheClipboard) {
+    Row({std::string("first"), 1.0, 1.25, D(2024, 1, 2), 0.0, true, int64_t{1}, Value{}});
+    Row({std::string("second"), 2.0, 2.25, D(2024, 1, 3), 0.0, false, int64_t{2}, Value{}});
+    ExportGrid g = Collect();
+    const std::string plainPage = WebPageText(g), plainSylk = SylkText(g);
+    EXPECT_EQ(plainPage.find("<tfoot>"), std::string::npos);
+    EXPECT_NE(plainSylk.find("B;Y3;X7"), std::string::npos);
+
+    const std::map<std::string, Value> totals = {{"Name", std::string("Total")}, {"Amount", 3.5}, {"Date", D(2024, 1, 3)}};
+    for (const GridColumn& c : columns) {
+        if (!c.visible) continue;
+        const auto it = totals.find(c.field);
+        const FieldType type = t.Fields()[static_cast<size_t>(t.FieldIndex(c.field))].type;
+        g.totals.push_back(it == totals.end() ? ExportCell{} : ExportValueCell(c, type, it->second, Locale::Default()));
+    }
+    const std::string page = WebPageText(g);
+    EXPECT_NE(page.find("<tfoot><tr><th>Total</th><th class=\"n\"></th><th class=\"n\">$3.50</th><th>03/01/2024</th>"),
+              std::string::npos);
+    EXPECT_LT(page.find("second"), page.find("<tfoot>"));
+
+    const std::string text = SylkText(g);
+    EXPECT_NE(text.find("B;Y4;X7"), std::string::npos);
+    const SylkCells s = ReadSylk(text);
+    EXPECT_EQ(s.values.at({4, 1}), "\"Total\"");
+    EXPECT_EQ(s.values.at({4, 3}), "3.5");                      // a value, as in the rows
+    EXPECT_EQ(s.values.at({4, 4}), "45294");
+    EXPECT_FALSE(s.values.contains({4, 2}));
+
+    const ClipboardContent cb = GridClipboard(g);
+    EXPECT_EQ(cb.text.substr(cb.text.rfind('\n', cb.text.size() - 2) + 1), "Total\t\t$3.50\t03/01/2024\t\t\t\n");
+    EXPECT_NE(cb.html.find("<tfoot><tr><th style=\"text-align:left\">Total</th>"), std::string::npos);
+}
+
 TEST_F(Grid_, AFileThatCannotBeWrittenIsNamedAndNothingIsLeft) {
     Row({std::string("x"), 1.0, 1.0, D(2024, 1, 2), 0.0, true, int64_t{1}, Value{}});
     const fs::path dir = fs::temp_directory_path() / ("clx_grid_export_" + std::to_string(::getpid()));

@@ -68,7 +68,7 @@ TEST(IntervalReport, TitleMergedColumnsByAmountEmptyTable) {
     FixedMetricCanvas canvas;
     report.Print(canvas);
     const auto texts = AllTexts(canvas);
-    for (const char* s : {"01/01/2026", "01/03/2026", "59", "8.42", "0.1615", "Q1", "Amount"})
+    for (const char* s : {"01/01/2026", "01/03/2026", "59", "8.4", "0.1615", "Q1", "Amount"})
         EXPECT_TRUE(Has(texts, s)) << s;
 }
 
@@ -97,6 +97,47 @@ TEST(IntervalReport, MultipleModeTotalsAndLegend) {
         EXPECT_EQ(Has(texts, "Settlement"), withEvent);
         EXPECT_EQ(Has(texts, "Event"), withEvent);
     }
+}
+
+// The Multiple report as the sheet fills it: numbers right-aligned with all their decimals,
+// the spans' descriptions, and a line saying how the days were counted.
+TEST(IntervalReport, MultipleModeNumbersDescriptionsAndCounting) {
+    MemTable mul, dates;
+    Fields(mul, {{"DFrom", FieldType::DateTime}, {"DTo", FieldType::DateTime}, {"Days", FieldType::Integer},
+                 {"Weeks", FieldType::Float}, {"Years", FieldType::Float}, {"Amount", FieldType::Float},
+                 {"Description", FieldType::String}});
+    Fields(dates, {{"Date", FieldType::Date}, {"Event", FieldType::String}});
+    mul.AppendRaw({EncodeDate(2026, 1, 1), EncodeDate(2026, 2, 4), int64_t{35}, 5.0, 0.0958, 261.0,
+                   std::string("Signed to Served")});
+    DocumentHeader h;
+    h.Set(hdr::cbProRataAMt, true);
+    h.Set(hdr::edProRataAmt, 261.0);
+    h.Set(hdr::cbFirstDayMulti, true);
+    h.Set(hdr::cbLastdayMulti, true);
+    h.Set(hdr::cbMiddleDatesAreTo, uint8_t{1});
+    TrpOne report(Settings(h), mul, TrpOne::Mode::Multiple);
+    report.SetMultiple({"01/01/2026", "04/02/2026", "35", "5.0", "0.0958", "261.00", "Inclusive"}, &dates);
+    EXPECT_EQ(report.Selection(), "0;1;2;3;4;5;7");
+    FixedMetricCanvas canvas;
+    report.Print(canvas);
+    const auto texts = AllTexts(canvas);
+    for (const char* t : {"5.0", "0.0958", "261.00", "Signed to Served", "Description"}) EXPECT_TRUE(Has(texts, t)) << t;
+    EXPECT_FALSE(Has(texts, "5"));
+    EXPECT_FALSE(Has(texts, "261"));
+    std::string all;   // the note wraps over lines
+    for (const std::string& t : texts) all += t + " ";
+    EXPECT_NE(all.find(MultipleCountingNote(ReadMultipleSettings(h))), std::string::npos);
+    for (const auto& item : canvas.Items())
+        if (item.kind == FixedMetricCanvas::Kind::Text && (item.text == "261.00" || item.text == "35" || item.text == "5.0"))
+            EXPECT_EQ(item.align, TextAlign::Right) << item.text;
+
+    // Without descriptions the column stays out; without spans there is no counting line.
+    MemTable bare;
+    Fields(bare, {{"DFrom", FieldType::DateTime}, {"DTo", FieldType::DateTime}, {"Description", FieldType::String}});
+    TrpOne empty(Settings(h), bare, TrpOne::Mode::Multiple);
+    empty.SetMultiple({"", "", "0", "0.0", "0.0000", "261.00", "Inclusive"}, &dates);
+    EXPECT_EQ(empty.Selection(), "0;1;2;3;4;5");
+    EXPECT_EQ(empty.CountingNote(), "");
 }
 
 TEST(RepeatReport, AmountAndBalanceColumnsByChoice) {
@@ -150,7 +191,28 @@ TEST(BirthdaysReport, DateOfDeathColumnOnlyForRealDates) {
     report.Print(canvas);
     const auto texts = AllTexts(canvas);
     EXPECT_TRUE(Has(texts, "75.9"));
+    EXPECT_TRUE(Has(texts, "80.0"));   // a whole age keeps its decimal
     EXPECT_TRUE(Has(texts, "D.O.D."));
+    EXPECT_FALSE(Has(texts, "Next Birthday"));   // the table has no coming birthdays
+}
+
+TEST(BirthdaysReport, NextBirthdayColumnsWhenAnyoneHasOne) {
+    MemTable t;
+    Fields(t, {{"Name", FieldType::String}, {"DOB", FieldType::DateTime}, {"DOD", FieldType::DateTime},
+               {"Age", FieldType::Float}, {"StarSign", FieldType::String}, {"NextBirthday", FieldType::Date},
+               {"DaysUntil", FieldType::Integer}});
+    t.AppendRaw({std::string("Bob"), EncodeDate(1940, 1, 1), EncodeDate(2020, 1, 1), 80.0, std::string("Capricorn"),
+                 Value{}, Value{}});
+    DocumentHeader h;
+    EXPECT_EQ(TrpSta(Settings(h), t).Selection(), "0;1;2;3;4");
+    t.AppendRaw({std::string("Ann"), EncodeDate(1950, 5, 1), Value{}, 75.9, std::string("Taurus"),
+                 EncodeDate(2026, 5, 1), int64_t{58}});
+    TrpSta report(Settings(h), t);
+    EXPECT_EQ(report.Selection(), "0;1;2;3;4;5;6");
+    FixedMetricCanvas canvas;
+    report.Print(canvas);
+    const auto texts = AllTexts(canvas);
+    for (const char* s : {"Next Birthday", "Days Until", "01/05/2026", "58"}) EXPECT_TRUE(Has(texts, s)) << s;
 }
 
 TEST(ProRataReport, ColumnSetAndNegativeShares) {
@@ -166,6 +228,16 @@ TEST(ProRataReport, ColumnSetAndNegativeShares) {
     const auto texts = AllTexts(canvas);
     EXPECT_TRUE(Has(texts, "($12.50)"));
     EXPECT_TRUE(Has(texts, "33.33%"));
+
+    // A whole percentage keeps its decimals; the weight column is headed in words.
+    t.AppendRaw({std::string("B"), 50.0, 50.0});
+    h.Set(hdr::ProReportColumns, static_cast<uint16_t>((1u << 3) | (1u << 5) | (1u << 6)));
+    TrpPro weights(Settings(h), t, MoneyFormat{});
+    FixedMetricCanvas c2;
+    weights.Print(c2);
+    const auto t2 = AllTexts(c2);
+    EXPECT_TRUE(Has(t2, "50.00%"));
+    EXPECT_TRUE(Has(t2, "Weight"));
 }
 
 TEST(MathAndPlanReports, PrintTheirRows) {

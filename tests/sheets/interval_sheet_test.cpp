@@ -59,7 +59,7 @@ TEST_F(IntervalSheetTest, NewRowIsTodayToAWeekLaterFirstDayIncluded) {
 TEST_F(IntervalSheetTest, SentenceOfAMonth) {
     AddRow(D(2001, 1, 1), D(2001, 1, 31), true, true);
     EXPECT_EQ(F("CommentsPlus").AsString(),
-              "From Monday 1 January 2001 until Wednesday 31 January 2001 is 31 days or 4.4 weeks or "
+              "From Monday 1 January 2001 until Wednesday 31 January 2001 is 31 days or 4 weeks and 3 days or "
               "0.082 years inclusive using normal method.");
     EXPECT_EQ(F("Comments").AsString(), "Inclusive");
     EXPECT_EQ(F("DFromI").AsDateTime(), D(2001, 1, 1));
@@ -100,7 +100,7 @@ TEST_F(IntervalSheetTest, RowCases) {
 TEST_F(IntervalSheetTest, NoDayLeftGivesTheSentenceWithZeroDays) {
     AddRow(D(2001, 3, 1), D(2001, 3, 2), false, false);
     EXPECT_EQ(F("CommentsPlus").AsString(),
-              "From Friday 2 March 2001 until Thursday 1 March 2001 is 0 days or 0 weeks or 0 years "
+              "From Friday 2 March 2001 until Thursday 1 March 2001 is 0 days or 0 years "
               "inclusive using normal method.");
 }
 

@@ -166,6 +166,78 @@ TEST_F(MultipleSheetTest, APairWithNoDayAddsNoRow) {
     EXPECT_EQ(sheet.Results().totalDays, 8);
 }
 
+// Each span carries the descriptions of the two dates of the list it runs between, whichever
+// end those dates fall on under the settings.
+TEST_F(MultipleSheetTest, SpansAreDescribedByTheirDates) {
+    AddDate(D(2001, 3, 1), "Signed");
+    AddDate(D(2001, 3, 2), "Served");
+    AddDate(D(2001, 3, 2), "Filed");       // the same date twice: both descriptions
+    AddDate(D(2001, 3, 10), "");
+    AddDate(D(2001, 3, 20), "Hearing");
+    struct Case {
+        bool first, last;
+        int middle;
+        std::vector<std::string> descriptions;
+    };
+    const Case cases[] = {
+        {true, true, 1, {"Signed to Served; Filed", "From Served; Filed", "To Hearing"}},
+        {true, true, 0, {"Signed to Served; Filed", "From Served; Filed", "To Hearing"}},
+        // One day apart with the first end left out: the span is the second date alone.
+        {false, true, 1, {"Signed to Served; Filed", "From Served; Filed", "To Hearing"}},
+        {false, false, 0, {"From Served; Filed", "To Hearing"}},   // 1 and 2 March leave no day
+    };
+    for (const Case& c : cases) {
+        Set(c.first, c.last, c.middle);
+        sheet.RecalcDates();
+        std::vector<std::string> got;
+        for (taMul.First(); !taMul.Eof(); taMul.Next()) got.push_back(taMul.FieldByName("Description").AsString());
+        EXPECT_EQ(got, c.descriptions) << c.first << c.last << c.middle;
+    }
+    // A date whose description changes describes its spans anew.
+    taMin.First();
+    taMin.Edit();
+    taMin.FieldByName("Event").SetString("Agreed");
+    taMin.Post();
+    taMul.Refresh();
+    taMul.First();
+    EXPECT_EQ(taMul.FieldByName("Description").AsString(), "From Served; Filed");   // (the last case's spans)
+    Set(true, true, 1);
+    sheet.RecalcDates();
+    taMul.First();
+    EXPECT_EQ(taMul.FieldByName("Description").AsString(), "Agreed to Served; Filed");
+}
+
+TEST(MultipleSpanDescription, StaleSpansAndSettingsDescribeNothing) {
+    const std::vector<DescribedDate> dates = {{D(2001, 1, 1), "A"}, {D(2001, 1, 11), "B"}, {D(2001, 1, 21), "C"}};
+    MultipleSettings to;
+    to.countFirst = to.countLast = true;
+    to.middleDates = 1;
+    EXPECT_EQ(MultipleSpanDescription(D(2001, 1, 1), D(2001, 1, 11), dates, to), "A to B");
+    EXPECT_EQ(MultipleSpanDescription(D(2001, 1, 12), D(2001, 1, 21), dates, to), "B to C");
+    // The same spans under FROM would end a day earlier and start on the middle date.
+    MultipleSettings from = to;
+    from.middleDates = 0;
+    EXPECT_EQ(MultipleSpanDescription(D(2001, 1, 1), D(2001, 1, 11), dates, from), "");
+    EXPECT_EQ(MultipleSpanDescription(D(2001, 1, 11), D(2001, 1, 21), dates, from), "B to C");
+    EXPECT_EQ(MultipleSpanDescription(D(2001, 1, 2), D(2001, 1, 5), dates, to), "");
+    EXPECT_EQ(MultipleSpanDescription(D(2001, 1, 1), D(2001, 1, 11), {dates[0]}, to), "");
+}
+
+TEST(MultipleCountingNote, SaysWhichDatesCount) {
+    MultipleSettings s;
+    s.countFirst = true;
+    s.countLast = true;
+    s.middleDates = 1;
+    EXPECT_EQ(MultipleCountingNote(s),
+              "Days are counted inclusively, from each span's From date to its To date. The first and the last "
+              "date of the list both count as days. Each middle date ends the span before it.");
+    s.countLast = false;
+    s.middleDates = 0;
+    EXPECT_EQ(MultipleCountingNote(s),
+              "Days are counted inclusively, from each span's From date to its To date. The first date of the list "
+              "counts as a day; the last date does not. Each middle date starts the span after it.");
+}
+
 TEST_F(MultipleSheetTest, IncludeFlagsOfEachSpan) {
     struct Case {
         int k, n, middle;
@@ -381,7 +453,9 @@ TEST(MultipleSheetDefinition, TablesColumnsAndExportList) {
     EXPECT_EQ(cols[0].displayFormat, "ddd dd/mm/yyyy");
     EXPECT_TRUE(cols.back().visible);
     EXPECT_EQ(MultipleDateColumns(ctx)[0].title, "Date~dd/mm/yyyy");
-    EXPECT_EQ(MultipleCsvFields(), "DFrom;DTo;Days;Weeks;Years;Comments");
+    EXPECT_EQ(MultipleCsvFields(), "DFrom;DTo;Days;Weeks;Years;Description;Comments");
+    EXPECT_EQ(MultipleCsvFields(true), "DFrom;DTo;Days;Weeks;Years;Description;Comments;Amount");
+    EXPECT_EQ(t.taMul.Fields()[t.taMul.FieldIndex("Description")].kind, FieldKind::Calculated);   // never stored
 }
 
 }  // namespace

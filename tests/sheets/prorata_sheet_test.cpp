@@ -73,7 +73,7 @@ TEST_F(ProRataTest, TwoHalvesOfALeapYear) {
     EXPECT_EQ(rows[0].frac, 49.73);
     EXPECT_EQ(rows[1].frac, 50.27);
     EXPECT_EQ(rows[0].calculation,
-              "$497.27 = $1,000.00 (total) x 49.73% (share percentage), where:\r\n"
+              "$497.27 = $1,000.00 (total) \xC3\x97 49.73% (share percentage), where:\r\n"
               "49.73% (share percentage) = 182 (days) \xC3\xB7 366 (Total days), where:\r\n"
               "366 (Total days) = 182 (days - A) + 184 (days - B)");
     table.First();
@@ -97,7 +97,9 @@ TEST_F(ProRataTest, ThreeEqualPartiesLeaveAFraction) {
     EXPECT_TRUE(rows[3].rem);
     EXPECT_EQ(rows[3].share, 0.01);
     EXPECT_EQ(rows[3].frac, 0.01);
-    EXPECT_EQ(rows[3].calculation, "");
+    EXPECT_EQ(rows[3].calculation,
+              "$0.01 = $100.00 (total) - $99.99 (sum of the shares), left over by rounding\r\n"
+              "0.01% (share percentage) = 100% - 99.99% (sum of the share percentages)");
     table.Last();
     EXPECT_EQ(F("DFrom").AsDateTime(), D(2004, 1, 1));   // the new-row defaults
     EXPECT_EQ(F("Weight").AsInteger(), 1);
@@ -152,9 +154,9 @@ TEST_F(ProRataTest, EqualWeightsOtherThanOneUseTheWeightedTexts) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].share, 497.27);
     EXPECT_EQ(rows[1].calculation,
-              "$502.73 = $1,000.00 (total) x 50.27% (share percentage), where:\r\n"
-              "50.27% (share percentage) = 184 (days) \xC3\xB7 732 (Total weighted days), where:\r\n"
-              "732 (Total weighted days) = (182 days x 2 (weighting - A)) + (184 days x 2 (weighting - B))");
+              "$502.73 = $1,000.00 (total) \xC3\x97 50.27% (share percentage), where:\r\n"
+              "50.27% (share percentage) = 368 (184 days \xC3\x97 2) \xC3\xB7 732 (Total weighted days), where:\r\n"
+              "732 (Total weighted days) = (182 days \xC3\x97 2 (weighting - A)) + (184 days \xC3\x97 2 (weighting - B))");
 }
 
 TEST_F(ProRataTest, WeightsShiftTheShares) {
@@ -168,7 +170,81 @@ TEST_F(ProRataTest, WeightsShiftTheShares) {
     EXPECT_EQ(rows[1].share, 60);
     EXPECT_EQ(rows[0].frac, 33.33);
     EXPECT_EQ(rows[1].frac, 66.67);
-    EXPECT_NE(rows[0].calculation.find("= 1 (day) \xC3\xB7 3 (Total weighted days)"), std::string::npos);
+    EXPECT_NE(rows[0].calculation.find("= 1 (1 day \xC3\x97 1) \xC3\xB7 3 (Total weighted days)"), std::string::npos);
+    EXPECT_NE(rows[1].calculation.find("= 2 (1 day \xC3\x97 2) \xC3\xB7 3 (Total weighted days)"), std::string::npos);
+}
+
+// The working divides what the share is taken of: for a weighted party its weighted days, so
+// the percentage it states follows from the numbers beside it.
+TEST_F(ProRataTest, CalculationDividesTheWeightedDays) {
+    struct Case {
+        const char* what;
+        double amount;
+        std::vector<std::pair<int, int>> daysAndWeights;   // parties from 1 January 2004, one after another
+        std::vector<std::string> lines;                    // the second line of each row, the remainder's last
+    };
+    const std::string div = " \xC3\xB7 ", times = " \xC3\x97 ";
+    const Case cases[] = {
+        {"weight 2 beside weight 1", 6000, {{181, 2}, {184, 1}},
+         {"66.3% (share percentage) = 362 (181 days" + times + "2)" + div + "546 (Total weighted days), where:",
+          "33.7% (share percentage) = 184 (184 days" + times + "1)" + div + "546 (Total weighted days), where:"}},
+        {"unweighted days stand alone", 6000, {{181, 1}, {185, 1}},
+         {"49.45% (share percentage) = 181 (days)" + div + "366 (Total days), where:",
+          "50.55% (share percentage) = 185 (days)" + div + "366 (Total days), where:"}},
+        {"equal weights rounding to a remainder", 100, {{10, 2}, {10, 2}, {10, 2}},
+         {"33.33% (share percentage) = 20 (10 days" + times + "2)" + div + "60 (Total weighted days), where:",
+          "33.33% (share percentage) = 20 (10 days" + times + "2)" + div + "60 (Total weighted days), where:",
+          "33.33% (share percentage) = 20 (10 days" + times + "2)" + div + "60 (Total weighted days), where:",
+          "0.01% (share percentage) = 100% - 99.99% (sum of the share percentages)"}},
+        {"a weight of 0 gets nothing", 50, {{1, 0}, {3, 5}},
+         {"0% (share percentage) = 0 (1 day" + times + "0)" + div + "15 (Total weighted days), where:",
+          "100% (share percentage) = 15 (3 days" + times + "5)" + div + "15 (Total weighted days), where:"}},
+    };
+    for (const Case& c : cases) {
+        table.EmptyTable();
+        Bill(c.amount, D(2004, 1, 1), D(2004, 12, 31));
+        TDateTime from = D(2004, 1, 1);
+        int n = 0;
+        for (const auto& [days, weight] : c.daysAndWeights) {
+            Party("P" + std::to_string(++n), from, from + days - 1, weight);
+            from += days;
+        }
+        sheet.ProRataShares();
+        std::vector<std::string> lines;
+        for (const Row& r : Rows()) {
+            const size_t a = r.calculation.find("\r\n"), b = r.calculation.find("\r\n", a + 2);
+            ASSERT_NE(a, std::string::npos) << c.what;
+            lines.push_back(r.calculation.substr(a + 2, b == std::string::npos ? std::string::npos : b - a - 2));
+        }
+        EXPECT_EQ(lines, c.lines) << c.what;
+    }
+}
+
+TEST_F(ProRataTest, EveryWorkingAddsUp) {
+    // Whatever the weights, the stated percentage is the stated numerator over the stated total
+    // (up to the rounding of the share to cents and of the percentage to hundredths).
+    std::mt19937 rng(1812);
+    for (int round = 0; round < 100; ++round) {
+        table.EmptyTable();
+        Bill(std::uniform_int_distribution<int>(100000, 10000000)(rng) / 100.0, D(2004, 1, 1), D(2004, 12, 31));
+        for (int p = 0, n = std::uniform_int_distribution<int>(2, 6)(rng); p < n; ++p) {
+            const int a = std::uniform_int_distribution<int>(0, 365)(rng), b = std::uniform_int_distribution<int>(0, 365)(rng);
+            Party("P" + std::to_string(p), D(2004, 1, 1) + std::min(a, b), D(2004, 1, 1) + std::max(a, b),
+                  std::uniform_int_distribution<int>(1, 5)(rng));
+        }
+        sheet.ProRataShares();
+        for (const Row& r : Rows()) {
+            if (r.rem) continue;
+            const std::string& t = r.calculation;
+            const size_t eq = t.find("(share percentage) = ", t.find("\r\n"));
+            const size_t div = t.find("\xC3\xB7 ", eq);
+            ASSERT_NE(eq, std::string::npos) << t;
+            ASSERT_NE(div, std::string::npos) << t;
+            const double numerator = std::stod(t.substr(eq + 21)), total = std::stod(t.substr(div + 3));
+            ASSERT_GT(total, 0) << t;
+            EXPECT_NEAR(numerator / total * 100, r.frac, 0.006) << t;
+        }
+    }
 }
 
 TEST_F(ProRataTest, ExactSharesWithPercentagesShortOfAHundred) {
@@ -253,7 +329,7 @@ TEST_F(ProRataTest, CurrencyWithoutDecimals) {
     EXPECT_EQ(rows[1].share, 67);
     EXPECT_EQ(rows[0].frac, 33);
     EXPECT_EQ(rows[1].frac, 67);
-    EXPECT_EQ(rows[0].calculation.rfind("\xC2\xA5" "33 = \xC2\xA5" "100 (total) x 33% (share", 0), 0u);
+    EXPECT_EQ(rows[0].calculation.rfind("\xC2\xA5" "33 = \xC2\xA5" "100 (total) \xC3\x97 33% (share", 0), 0u);
 }
 
 TEST_F(ProRataTest, SkippedDaysAndInvertFromTheCheckBox) {
@@ -367,7 +443,13 @@ TEST(ProRataTables, DefinitionColumnsAndColours) {
         return v;
     };
     EXPECT_EQ(visible(ppInfo), "Name;DFrom;DTo;Weight;");
-    EXPECT_EQ(visible(ppResult), "Name;DFrom;DTo;ShareFrac;Days;Share;");
+    // The weights stay beside the shares, so that a weighted share can be checked.
+    EXPECT_EQ(visible(ppResult), "Name;DFrom;DTo;ShareFrac;Days;Weight;Share;");
+    std::string titles;
+    ctx.dateEntryFormat = "dd/mm/yyyy";
+    for (const SheetColumn& c : ProRataColumns(ctx, ppResult))
+        if (c.visible) titles += c.title + ";";
+    EXPECT_EQ(titles, "Name;From~dd/mm/yyyy;To~dd/mm/yyyy;%;Days;Weight;Share;");
     EXPECT_EQ(visible(ppBill), visible(ppResult));
     EXPECT_TRUE(ProRataGridEditable(ppInfo));
     EXPECT_FALSE(ProRataGridEditable(ppResult));

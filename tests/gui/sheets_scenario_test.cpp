@@ -1,0 +1,249 @@
+// The Pro-rata, Birthdays and Multiple sheets as a person uses them in the real main window on
+// the offscreen platform: what the grids, the working and the exports show.
+#include "gui/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
+
+#include "gui/binder.h"
+#include "gui/table_model.h"
+#include "platform/ini.h"
+#include "sheets/birthdays_sheet.h"
+
+namespace clx::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SheetsScenario : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("clx_sheets_gui_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        user = std::make_unique<IniFile>((dir / "user.ini").string());
+        store = std::make_unique<IniFile>((dir / "store.ini").string());
+        MainWindowSetup s{Config(std::string(CLX_BUILD_ROOT) + "/Bin/chronolex", Locale::Default()), nullptr,
+                          std::string(CLX_BUILD_ROOT) + "/Bin/Rsc/Eng/demo.cxz", user.get(), store.get(),
+                          [] { return EncodeDate(2026, 12, 13); }};
+        w = std::make_unique<MainWindow>(std::move(s));
+        w->resize(1366, 768);
+        w->show();
+        auto* timer = new QTimer(w.get());   // any message box is answered No and kept
+        QObject::connect(timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                messages.push_back(box->text().toStdString());
+                box->done(QMessageBox::No);
+            }
+        });
+        timer->start(20);
+        w->Model().OpenStartDocument();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        w.reset();
+        fs::remove_all(dir);
+    }
+    template <class T>
+    T* W(const char* name) {
+        T* found = w->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    // The sheet's tab clicked as a person does.
+    void ClickTab(int sheet) {
+        auto* tabs = W<QTabWidget>("pc1");
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(sheet).center());
+        QApplication::processEvents();
+        ASSERT_EQ(w->Model().Sheet(), sheet);
+    }
+    void ClickUntilPrint(const char* next) {
+        auto* button = W<QPushButton>(next);
+        for (int i = 0; i < 10 && button->text() != "Print"; ++i) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(button->text(), "Print");
+    }
+    std::string Cell(const char* grid, int row, const char* field) {
+        TableModel* model = w->Binding().ModelOf(grid);
+        const int c = model->ColumnOfField(field);
+        EXPECT_GE(c, 0) << field;
+        return model->data(model->index(row, c)).toString().toStdString();
+    }
+    std::vector<std::string> Headers(const char* grid) {
+        TableModel* model = w->Binding().ModelOf(grid);
+        std::vector<std::string> out;
+        for (int c = 0; c < model->columnCount(); ++c)
+            out.push_back(model->headerData(c, Qt::Horizontal).toString().toStdString());
+        return out;
+    }
+    // Types into a grid cell through its editor and Return.
+    void Type(const char* grid, int row, const char* field, const std::string& text) {
+        auto* view = W<QTableView>(grid);
+        TableModel* model = w->Binding().ModelOf(grid);
+        const QModelIndex cell = model->index(row, model->ColumnOfField(field));
+        view->setFocus();
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        QApplication::processEvents();
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr) << field;
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromStdString(text));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+    fs::path dir;
+    std::unique_ptr<IniFile> user, store;
+    std::unique_ptr<MainWindow> w;
+    std::vector<std::string> messages;
+};
+
+// A weight of 2 typed for the seller: the working under the grid divides the seller's weighted
+// days, and the result grid shows the weight beside the share.
+TEST_F(SheetsScenario, ProRataWorkingShowsTheWeightedDays) {
+    ClickTab(shProRata);
+    w->Model().SheetNotebook(shProRata)->SetPageName("ProInfo");
+    QApplication::processEvents();
+    Type("dbgPro", 0, "Weight", "2");
+    ClickUntilPrint("sbNextPro");
+    const std::vector<std::string> headers = Headers("dbgProResult");
+    EXPECT_TRUE(Has(headers, "Weight"));
+    EXPECT_FALSE(Has(headers, "Wgt"));
+    EXPECT_FALSE(Has(headers, "DFrom"));
+    EXPECT_EQ(Cell("dbgProResult", 0, "Weight"), "2");
+    const int days = std::stoi(Cell("dbgProResult", 0, "Days"));
+    auto* view = W<QTableView>("dbgProResult");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+    QApplication::processEvents();
+    const std::string working = W<QLabel>("DBMemoPro")->text().toStdString();
+    const std::string expected = std::to_string(2 * days) + " (" + std::to_string(days) + " days \xC3\x97 2) \xC3\xB7 ";
+    EXPECT_NE(working.find(expected), std::string::npos) << working;
+}
+
+// On 13 December 2026 a person born 23 December 1965 is 60 and ten days short of 61: the grid
+// says 60.9, with the birthday and the days until it beside; someone born on 13 December 2000
+// and typed in is 26 today.
+TEST_F(SheetsScenario, BirthdaysShowCompletedYearsAndTheNextBirthday) {
+    ClickTab(shBirthdays);
+    MemTable& sta = w->Model().Doc().Table("taSta");
+    int sarah = -1;
+    for (int r = 0; r < sta.RecordCount(); ++r)
+        if (Cell("dbgSta", r, "Name").rfind("Sarah", 0) == 0) sarah = r;
+    ASSERT_GE(sarah, 0);
+    EXPECT_EQ(Cell("dbgSta", sarah, "Age"), "60.9");
+    const std::string fmt = w->Binding().ModelOf("dbgSta")->DateEntryFormat(w->Binding().ModelOf("dbgSta")->ColumnOfField("DOB"));
+    EXPECT_EQ(Cell("dbgSta", sarah, "NextBirthday"), FormatDateTime(fmt, EncodeDate(2026, 12, 23), Locale::Default()));
+    EXPECT_EQ(Cell("dbgSta", sarah, "DaysUntil"), "10");
+    EXPECT_TRUE(Cell("dbgSta", 0, "DaysUntil").empty()) << "no birthdays after death";
+    EXPECT_TRUE(Has(Headers("dbgSta"), "Next\nBirthday"));
+
+    W<QAction>("acGenInsert")->trigger();
+    QApplication::processEvents();
+    Type("dbgSta", sta.RecNo() - 1, "Name", "Newcomer");
+    auto newcomer = [&] {
+        for (int r = 0; r < sta.RecordCount(); ++r)
+            if (Cell("dbgSta", r, "Name") == "Newcomer") return r;
+        return -1;
+    };
+    ASSERT_GE(newcomer(), 0);
+    Type("dbgSta", newcomer(), "DOB", FormatDateTime(fmt, EncodeDate(2000, 12, 13), Locale::Default()));
+    w->Model().GenPost();
+    QApplication::processEvents();
+    const int found = newcomer();   // listed by date of birth
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(Cell("dbgSta", found, "Age"), "26");
+    EXPECT_EQ(Cell("dbgSta", found, "DaysUntil"), "0");
+
+    // "Set D.O.D. to blank" from the Tools menu on the deceased's row: she is counted to today.
+    auto* view = W<QTableView>("dbgSta");
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+    QApplication::processEvents();
+    ASSERT_FALSE(Cell("dbgSta", 0, "DOD").empty());
+    QAction* blank = W<QAction>("acStaDodBlank");
+    EXPECT_EQ(blank->text().toStdString(), kSetDodBlankCaption);
+    EXPECT_TRUE(blank->isEnabled());
+    blank->trigger();
+    w->Model().GenPost();
+    QApplication::processEvents();
+    EXPECT_TRUE(Cell("dbgSta", 0, "DOD").empty());
+    EXPECT_EQ(Cell("dbgSta", 0, "Age"), "88.6");   // born 20 April 1938, counted to 13 December 2026
+    EXPECT_FALSE(Cell("dbgSta", 0, "DaysUntil").empty());
+}
+
+// The Multiple result grid describes each span by its dates; with the amount shared the CSV
+// written through the output wizard carries the descriptions and the amounts.
+TEST_F(SheetsScenario, MultipleDescribesItsSpansAndExportsTheAmounts) {
+    ClickTab(shMultiple);
+    w->Model().SheetNotebook(shMultiple)->SetPageName("MulIntro");
+    QApplication::processEvents();
+    ClickUntilPrint("sbNextMul");
+    EXPECT_TRUE(Has(Headers("dbgMul"), "Description"));
+    EXPECT_EQ(Cell("dbgMul", 0, "Description"), "Policy year starts to Lady Day");
+    ASSERT_TRUE(w->Model().Doc().header.Get(hdr::cbProRataAMt));
+
+    const QString csv = QString::fromStdString((dir / "spans.csv").string());
+    QTimer::singleShot(50, [&] {
+        QWidget* wizard = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "TFwizOut" && top->isVisible()) wizard = top;
+        ASSERT_NE(wizard, nullptr);
+        auto* combo = wizard->findChild<QComboBox*>("edDestination");
+        const int index = combo->findText("Export as CSV File");
+        ASSERT_GE(index, 0);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        QTest::mouseClick(wizard->findChild<QPushButton*>("sbNext"), Qt::LeftButton);
+        QApplication::processEvents();
+        auto* names = wizard->findChild<QCheckBox*>("cbFieldNames");
+        if (!names->isChecked()) QTest::mouseClick(names, Qt::LeftButton);
+        auto* launch = wizard->findChild<QCheckBox*>("cbLaunchCsv");
+        if (launch->isChecked()) QTest::mouseClick(launch, Qt::LeftButton);
+        std::function<void(int)> answer = [&](int tries) {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || d->objectName() != "saveFileDialog") {
+                if (tries > 0) QTimer::singleShot(20, [&, tries] { answer(tries - 1); });
+                return;
+            }
+            d->findChild<QLineEdit*>("fileNameEdit")->setText(csv);
+            d->accept();
+        };
+        QTimer::singleShot(20, [&] { answer(100); });
+        QTest::mouseClick(wizard->findChild<QPushButton*>("sbExportCsv"), Qt::LeftButton);
+        wizard->findChild<QAction*>("acExit")->trigger();
+    });
+    QTest::mouseClick(W<QPushButton>("sbNextMul"), Qt::LeftButton);   // "Print"
+    std::ifstream in(csv.toStdString(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    const std::string header = text.substr(0, text.find("\r\n"));
+    EXPECT_NE(header.find("Description"), std::string::npos) << header;
+    EXPECT_NE(header.find("Amount"), std::string::npos) << header;
+    EXPECT_NE(text.find("Policy year starts to Lady Day"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace clx::gui
