@@ -22,6 +22,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -230,8 +231,16 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent) : QMainWindow(par
     QSettings settings;
     restoreGeometry(settings.value("MainWindow/geometry").toByteArray());
     if (!settings.contains("MainWindow/geometry")) resize(1180, 720);
-    setWindowTitle(Q(m.Caption()));
-    m.onCaptionChanged = [this] { setWindowTitle(Q(model_->Caption())); };
+    // "[*]" is where the desktop shows the modified mark.
+    setWindowTitle(Q(m.Caption()) + QStringLiteral("[*]"));
+    m.onCaptionChanged = [this] { setWindowTitle(Q(model_->Caption()) + QStringLiteral("[*]")); };
+    setWindowModified(m.Doc().Modified());
+    m.onModifiedChanged = [this](bool modified) { setWindowModified(modified); };
+    // The model decides when a recovery copy is due; the timer only asks.
+    auto* recovery = new QTimer(this);
+    recovery->setObjectName("_recoveryTimer");
+    connect(recovery, &QTimer::timeout, this, [this] { model_->RecoveryTick(); });
+    recovery->start(1000);
     setWindowIcon(QIcon::fromTheme("com.chronolex.Chronolex"));
 }
 
@@ -434,6 +443,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         return;
     }
     QSettings().setValue("MainWindow/geometry", saveGeometry());
+    model_->DocumentClosed();
     e->accept();
 }
 
