@@ -65,10 +65,10 @@ struct MainWindowSetup {
     IniFile* componentStore = nullptr;         // CLX.INI beside the program
     std::function<TDateTime()> today;          // unset: the system's
     // Where recovery copies are kept (beside the user settings); empty: none are kept.
-    std::string recoveryFolder;
+    std::string recoveryFolder{};
     // The user's documents folder, proposed by the file dialogs; empty: the data folder.
-    std::string documentsFolder;
-    std::function<RecoveryClock::time_point()> clock;   // unset: the system's
+    std::string documentsFolder{};
+    std::function<RecoveryClock::time_point()> clock{};   // unset: the system's
 };
 
 class TFMain : public Form {

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -75,10 +77,12 @@ protected:
     std::deque<std::string> fileNames;                 // file dialogs; none queued: Cancel
     std::vector<std::string> messages;                 // every message box's text
     std::vector<std::string> dialogs;                  // every file dialog's starting folder
+    // Each window is answered once, after the call that saw it returns: an answer may open
+    // the next window (a file dialog's question about replacing a file).
     void Answer() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || answering) return;
-        answering = true;
+        if (!modal || handled.contains(modal)) return;
+        handled.append(modal);
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             messages.push_back(box->text().toStdString());
             QMessageBox::StandardButton b = QMessageBox::Ok;
@@ -86,20 +90,25 @@ protected:
                 b = buttons.empty() ? QMessageBox::No : buttons.front();
                 if (!buttons.empty()) buttons.pop_front();
             }
-            QTest::mouseClick(box->button(b), Qt::LeftButton);
+            QPointer<QAbstractButton> button = box->button(b);
+            QTimer::singleShot(0, box, [button] {
+                if (button) QTest::mouseClick(button, Qt::LeftButton);
+            });
         } else if (auto* d = qobject_cast<QFileDialog*>(modal)) {
             dialogs.push_back(d->directory().absolutePath().toStdString());
-            if (fileNames.empty()) {
-                d->reject();
-            } else {
-                d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(fileNames.front()));
+            std::optional<std::string> name;
+            if (!fileNames.empty()) {
+                name = fileNames.front();
                 fileNames.pop_front();
-                d->accept();
             }
+            QTimer::singleShot(0, d, [d, name] {
+                if (!name) return d->reject();
+                d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(*name));
+                static_cast<QDialog*>(d)->accept();
+            });
         }
-        answering = false;
     }
-    bool answering = false;
+    QList<QPointer<QWidget>> handled;
 
     void Trigger(const char* action) {
         QAction* a = w->findChild<QAction*>(action);
@@ -117,6 +126,9 @@ protected:
     }
     // Types into the Notes sheet, a click into the text first.
     void TypeNote(const QString& text) {
+        // Back to the window after a dialog, as a person's click would.
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
         ClickTab(shNotes);
         auto* notes = w->findChild<QTextEdit*>("redNote");
         ASSERT_NE(notes, nullptr);
@@ -126,7 +138,7 @@ protected:
         QApplication::processEvents();
     }
     QString Notes() { return w->findChild<QTextEdit*>("redNote")->toPlainText(); }
-    // A row of the Interval grid: Next to the grid, Insert, the cells typed, Post.
+    // A row of the Interval grid: Next to the grid, Insert and Post, then the cell typed.
     void AddIntervalRow(const QString& description) {
         ClickTab(shInterval);
         auto* next = w->findChild<QPushButton*>("sbNextCalc");
@@ -134,12 +146,14 @@ protected:
         for (int i = 0; i < 5 && !grid->isVisible(); ++i) QTest::mouseClick(next, Qt::LeftButton);
         ASSERT_TRUE(grid->isVisible());
         Trigger("acGenInsert");
-        QAbstractItemModel* model = grid->model();
-        const int row = grid->currentIndex().isValid() ? grid->currentIndex().row() : model->rowCount() - 1;
-        for (int c = 0; c < model->columnCount(); ++c)
-            if (w->Binding().ModelOf("dbgOne")->ColumnAt(c).field == "Description")
-                ASSERT_TRUE(model->setData(model->index(row, c), description));
         Trigger("acGenPost");
+        QAbstractItemModel* model = grid->model();
+        const int row = w->Model().Doc().Table("taOne").RecNo() - 1;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (w->Binding().ModelOf("dbgOne")->ColumnAt(c).field == "Description") {
+                ASSERT_TRUE(model->setData(model->index(row, c), description));
+            }
+        }
     }
     bool GridShows(const QString& text) {
         QAbstractItemModel* model = w->findChild<QTableView*>("dbgOne")->model();
@@ -198,9 +212,8 @@ TEST_F(DocumentScenario, AFailedSaveAsKeepsTheName) {
     TypeNote(" and more");
     ASSERT_TRUE(Marked());
 
-    const std::string blocker = (dir / "not-a-folder").string();
-    { std::ofstream(blocker) << "x"; }
-    fileNames.push_back(blocker + "/other.cxz");
+    // A folder where nothing can be written, whoever runs the test (as on a read-only share).
+    fileNames.push_back("/proc/other.cxz");
     Trigger("acSaveAs");
     ASSERT_EQ(messages.size(), 1u) << "the failure is said";
     EXPECT_NE(messages[0].find("other.cxz"), std::string::npos) << messages[0];
@@ -262,8 +275,7 @@ TEST_F(DocumentScenario, RestoreAfterASimulatedCrash) {
 }
 
 TEST_F(DocumentScenario, AnUntouchedNewDocumentClosesWithoutAsking) {
-    Start((dir / ".." / "missing.cxz").string());
-    messages.clear();
+    Start();
     Trigger("acNew");
     EXPECT_TRUE(Title().contains("Untitled")) << Title().toStdString();
     auto* tabs = w->findChild<QTabWidget*>("pc1");
