@@ -412,6 +412,42 @@ TEST_F(DocumentFile, AFailedSaveChangesNothing) {
     }
 }
 
+// A recovery copy is taken while the user may be typing: the rows being edited stay as they
+// are, and the copy reads back as the document with its stored rows.
+TEST_F(DocumentFile, ASnapshotLeavesTheEditAloneAndReadsBack) {
+    auto a = Make();
+    Fill(*a, 1);
+    a->SetFileName(P("a.cxz"));
+    a->MarkModified();
+    int controlsToHeader = 0;
+    a->hooks.controlsToHeader = [&] { ++controlsToHeader; };
+    MemTable& one = a->Table("taOne");
+    one.Append();
+    one.FieldByName("Name").SetString("half typed");
+    MemTable& mul = a->Table("taMul");
+    mul.First();
+    mul.Edit();
+    mul.FieldByName("Name").SetString("changed");
+    const std::vector<uint8_t> image = a->Snapshot();
+    EXPECT_EQ(controlsToHeader, 1) << "the settings on the screen are in the copy";
+    EXPECT_EQ(one.State(), TableState::Insert);
+    EXPECT_EQ(one.FieldByName("Name").AsString(), "half typed");
+    EXPECT_EQ(mul.State(), TableState::Edit);
+    EXPECT_TRUE(a->Modified());
+    EXPECT_EQ(a->FileName(), P("a.cxz"));
+    EXPECT_EQ(a->Size(), 0);
+
+    WriteAll(P("copy.cxz"), image);
+    auto b = Make();
+    b->Restore(P("copy.cxz"), P("a.cxz"));
+    EXPECT_EQ(b->FileName(), P("a.cxz"));
+    EXPECT_TRUE(b->Modified());
+    EXPECT_EQ(b->Table("taOne").RecordCount(), 3);
+    EXPECT_NE(b->Table("taMul").RowValues(0)[0], Value(std::string("changed")));
+    EXPECT_TRUE(lastFiles.empty()) << "a restored copy is not a document the user opened";
+    EXPECT_TRUE(b->recent.Items().empty());
+}
+
 TEST_F(DocumentFile, NewDefaultsByMask) {
     const TDateTime today = EncodeDate(2024, 3, 15);
     auto d = Make();
