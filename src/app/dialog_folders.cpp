@@ -76,7 +76,8 @@ std::string DialogFolders::InitialFolder(std::string_view kind, std::string_view
 void DialogFolders::Remember(std::string_view kind, std::string_view chosenFile) {
     if (!settings_) return;
     const std::string folder = fs::path(std::string(chosenFile)).parent_path().string();
-    if (folder.empty() || settings_->ReadString(kFoldersSection, kind) == folder) return;
+    // A file of the program's own (the demonstration document, say) is not where the user works.
+    if (folder.empty() || IsProgramFolder(folder) || settings_->ReadString(kFoldersSection, kind) == folder) return;
     try {
         settings_->WriteString(kFoldersSection, kind, folder);
         settings_->Save();

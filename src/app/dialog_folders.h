@@ -33,7 +33,8 @@ public:
     // possibly empty or one of the program's own folders): a folder the user chose stays; a
     // program folder or none gives way to the proposal.
     std::string InitialFolder(std::string_view kind, std::string_view given) const;
-    // The folder of a chosen file becomes the kind's last folder (saved at once, quietly).
+    // The folder of a chosen file becomes the kind's last folder (saved at once, quietly);
+    // the program's own folders are never remembered.
     void Remember(std::string_view kind, std::string_view chosenFile);
 
     const std::string& DocumentsFolder() const { return documents_; }

@@ -169,6 +169,8 @@ TEST_F(RecoveryFolder, DialogsStartInTheUsersFoldersNeverTheProgramsOnce) {
     EXPECT_EQ(f.InitialFolder(kExportDialog, ""), docs.string());
     EXPECT_EQ(f.InitialFolder(kExportDialog, used.string()), used.string()) << "a folder the user chose stays";
 
+    f.Remember(kExportDialog, (temp / "interval.csv").string());
+    EXPECT_EQ(f.Proposal(kExportDialog), docs.string()) << "a file in the program's folder is not where the user works";
     f.Remember(kExportDialog, (used / "interval.csv").string());
     EXPECT_EQ(f.InitialFolder(kExportDialog, temp.string()), used.string());
     EXPECT_EQ(f.Proposal(kDocumentDialog), docs.string()) << "each kind of dialog keeps its own";
