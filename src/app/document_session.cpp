@@ -413,7 +413,7 @@ void DocumentSession::NewDocument() {
     } catch (const DocumentError&) {
         doc_.Clear();
         doc_.tools.ApplyOutputRecordRule(true);
-        doc_.SetFileName(doc_.Paths().dataNewFile);
+        doc_.SetFileName({});
         doc_.SetNameUnconfirmed(true);
         ReloadSkipSet();
         throw;

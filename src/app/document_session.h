@@ -169,7 +169,7 @@ public:
     // footer updated. Throws DocumentError (DocumentMissingError) as Document::Load does.
     LoadReport Open(const std::string& fileName);
     // The New command without its question: the template with the new-document defaults, the
-    // document named <DAT>/new.cxz and unmodified. Throws DocumentMissingError when the
+    // document untitled and unmodified. Throws DocumentMissingError when the
     // template is missing and DocumentError when it cannot be read (the document is then empty).
     void NewDocument();
     // Pending edits posted, then Document::Save: backup of the existing file, atomic replace.

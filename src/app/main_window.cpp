@@ -212,6 +212,7 @@ TFMain::TFMain(MainWindowSetup setup, UiServices& ui) : Form("TFMain"), ui_(ui) 
     common_->ConnectWordEditor(Get<RichEdit>("redNote"));
     WireSheets();
     WireDocumentHooks();
+    WireDocumentLifecycle(setup);
     ApplyDateFormats();
     if (userSettings_) Doc().SetFileName(userSettings_->ReadString("Settings", "IniLastFile", ""));
     Get<Action>("acDownloadHlp").SetVisible(false);
@@ -228,6 +229,8 @@ TFMain::~TFMain() {
     ctx.fitColumns = nullptr;
     ctx.controlsToHeader = nullptr;
     ctx.headerToControls = nullptr;
+    Doc().hooks.changed = nullptr;
+    Doc().hooks.modifiedChanged = nullptr;
 }
 
 Action& TFMain::NewAction(std::string name, std::string caption, std::string shortcut, std::string category) {
@@ -969,9 +972,16 @@ void TFMain::OpenStartDocument() {
     RebuildNavigationTree();
     for (const SheetNavEntry& e : SheetNav()) SettleButtons(e.index);
     Doc().SetModified(false);
+    if (OfferRecovery()) {
+        loading_ = false;
+        return;
+    }
     std::string start = commandLineDocument_;
     if (start.empty() && userSettings_) start = userSettings_->ReadString("Settings", "IniLastFile", "");
-    if (!start.empty() && !Doc().IsNewDocumentName(start)) {
+    // A last document that has gone since is passed over in silence.
+    std::error_code ec;
+    if (!start.empty() && !Doc().IsNewDocumentName(start) &&
+        (!commandLineDocument_.empty() || std::filesystem::exists(start, ec))) {
         if (LoadDocument(Doc(), ui_, start)) AfterDocumentChange();
     }
     Doc().SetModified(false);
@@ -986,7 +996,7 @@ void TFMain::Activate() {
     common_->ApplyLayoutTable(*this);
     SetToolCode(0);
     ShowGuideText();
-    Doc().SetModified(false);
+    if (!restored_) Doc().SetModified(false);
     RefreshPrintActions();
 }
 
@@ -1053,7 +1063,8 @@ void TFMain::pc1Change() {
     if (sheet_ != shChronology) RefreshPrintActions();
     NotebookPageChanged(sheet_);
     ShowGuideText();
-    HVLog();
+    // Looking at another sheet changes no work: it asks no "Save changes?".
+    HV();
     inSheetChange_ = false;
 }
 
@@ -1850,7 +1861,7 @@ void TFMain::ExportFile(ToolRec& record, SheetKind kind, ToolFile which) {
     const std::string current = cfg.ExpandPathMacros(record.FileName(which));
     dialog.fileName = current;
     dialog.initialDir = std::filesystem::path(current).parent_path().string();
-    const std::optional<std::string> chosen = ui_.SaveFileDialog(dialog);
+    const std::optional<std::string> chosen = ChooseExportFile(dialog);
     if (!chosen) return;
     record.SetFileName(which, StoredFileName(*chosen));
     {
@@ -1875,7 +1886,7 @@ void TFMain::ExportCalendar(SheetKind kind, std::optional<int> reminderDays) {
     const std::string stem = doc.stem().string();
     dialog.fileName = (stem.empty() ? std::string(info.name) : stem + " " + std::string(info.name)) + ".ics";
     dialog.initialDir = doc.parent_path().string();
-    const std::optional<std::string> chosen = ui_.SaveFileDialog(dialog);
+    const std::optional<std::string> chosen = ChooseExportFile(dialog);
     if (!chosen) return;
     CalendarEvents events;
     {
@@ -1909,7 +1920,7 @@ void TFMain::ExportCsv(ToolRec& record, const TOutRunParam& params) {
     const std::string current = cfg.ExpandPathMacros(record.FileName(ToolFile::Csv));
     dialog.fileName = current;
     dialog.initialDir = std::filesystem::path(current).parent_path().string();
-    const std::optional<std::string> chosen = ui_.SaveFileDialog(dialog);
+    const std::optional<std::string> chosen = ChooseExportFile(dialog);
     if (!chosen) return;
     record.SetFileName(ToolFile::Csv, StoredFileName(*chosen));
     if (params.onExport) {

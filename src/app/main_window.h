@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "app/config.h"
+#include "app/dialog_folders.h"
 #include "app/document_session.h"
+#include "app/recovery.h"
 #include "framework/common_actions.h"
 #include "dialogs/print_layout.h"
 #include "output/output_wizard.h"
@@ -61,6 +63,11 @@ struct MainWindowSetup {
     IniFile* userSettings = nullptr;           // CLX.INI of the user (may be null in tests)
     IniFile* componentStore = nullptr;         // CLX.INI beside the program
     std::function<TDateTime()> today;          // unset: the system's
+    // Where recovery copies are kept (beside the user settings); empty: none are kept.
+    std::string recoveryFolder{};
+    // The user's documents folder, proposed by the file dialogs; empty: the data folder.
+    std::string documentsFolder{};
+    std::function<RecoveryClock::time_point()> clock{};   // unset: the system's
 };
 
 class TFMain : public Form {
@@ -140,6 +147,19 @@ public:
 
     // Exit: true when the window may close.
     bool acExitExecute();
+    // The window closed normally (after Exit's question): the recovery copy goes.
+    void DocumentClosed();
+    // Writes the recovery copy of a modified document when it is due; true when written.
+    // The desktop calls it from a timer.
+    bool RecoveryTick();
+    std::optional<RecoveryClock::time_point> RecoveryDue() const;
+    RecoveryKeeper* Recovery() { return recovery_.get(); }
+    // At start: offers each copy a program that did not close normally left (newest first);
+    // true when one was restored as the document.
+    bool OfferRecovery();
+    DialogFolders& Folders() { return *folders_; }
+    // The modified mark was set or cleared (the desktop's title shows it).
+    std::function<void(bool)> onModifiedChanged;
     std::function<void()> onClose;       // the desktop closes the window
     // What the print command of a sheet does; unset: the output wizard.
     std::function<void(int sheet)> onPrintSheet;
@@ -198,6 +218,9 @@ public:
     std::function<void(const RichText&)> onPrintRichText;
 private:
     void OpenRecent(const std::string& name);
+    void WireDocumentLifecycle(const MainWindowSetup& setup);
+    // An export's save dialog, starting where the user last exported.
+    std::optional<std::string> ChooseExportFile(FileDialogOptions dialog);
     void OpenDemo();
     void AfterDocumentChange();
     Action& NewAction(std::string name, std::string caption, std::string shortcut = {},
@@ -226,6 +249,10 @@ private:
     bool loading_ = false;
     bool inSheetChange_ = false;
     std::string focused_;
+    std::unique_ptr<DialogFolders> folders_;
+    std::unique_ptr<RecoveryKeeper> recovery_;
+    std::function<RecoveryClock::time_point()> clock_;
+    bool restored_ = false;   // a recovery copy was restored at start: it stays modified
 };
 
 }  // namespace clx

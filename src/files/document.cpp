@@ -265,27 +265,42 @@ LoadReport Document::ReadImage(std::vector<uint8_t> image, bool compressed) {
     return report;
 }
 
-LoadReport Document::Load(std::string_view rawName) {
-    Call(hooks.clearSkipSelection);
-    size_ = 0;
-    const std::string name = StripQuotes(rawName);
-    fileName_ = name;
-    if (!IsNewDocumentName(name)) StoreLastFile(name);
-    if (!FileExists(name)) throw DocumentMissingError(name);
+void Document::MarkModified() {
+    const bool was = modified_;
+    modified_ = true;
+    if (hooks.changed) hooks.changed();
+    if (!was && hooks.modifiedChanged) hooks.modifiedChanged(true);
+}
 
+void Document::SetModified(bool v) {
+    if (v == modified_) return;
+    modified_ = v;
+    if (hooks.modifiedChanged) hooks.modifiedChanged(v);
+}
+
+bool Document::SaveNeedsName() const {
+    const auto same = [&](const std::string& fixed) { return !fixed.empty() && SameTextNoCase(fileName_, fixed); };
+    return Untitled() || nameUnconfirmed_ || same(paths_.templateFile) || same(paths_.demoFile);
+}
+
+// The file's sections into the document; nothing changes when the file cannot be read.
+LoadReport Document::Read(const std::string& name, const std::string& newName) {
+    if (!FileExists(name)) throw DocumentMissingError(name);
     LoadReport report;
     size_t fileSize = 0;
     try {
         std::vector<uint8_t> bytes = ReadFileBytes(name);
         fileSize = bytes.size();
-        report = ReadImage(std::move(bytes), IsCompressedDocumentName(name));
+        if (IsCompressedDocumentName(name)) PackStream(bytes, kPackNormal, PackDirection::Unpack);
+        Call(hooks.clearSkipSelection);
+        report = ReadImage(std::move(bytes), false);
+        fileName_ = newName;
     } catch (const FileError& e) {
-        nameUnconfirmed_ = true;   // the next Ctrl+S must not write over a file it did not read
         throw DocumentError(e.what());
     } catch (const StreamError& e) {
-        nameUnconfirmed_ = true;
         throw DocumentError(name + ": not a readable document (" + e.what() + ")");
     }
+    size_ = 0;
 
     for (auto& [n, slot] : slots_) {
         if (!slot->table) continue;
@@ -301,14 +316,25 @@ LoadReport Document::Load(std::string_view rawName) {
     }
     Call(hooks.headerToControls);
     Call(hooks.afterLoad);
-
-    nameUnconfirmed_ = true;
+    // A damaged section was left out: writing in place would lose it for good.
+    nameUnconfirmed_ = std::any_of(report.begin(), report.end(),
+                                   [](const SectionOutcome& o) { return o.result == SectionResult::Damaged; });
     size_ = SizeOf(fileSize);
-    if (!paths_.templateFile.empty() && SameTextNoCase(fileName_, paths_.templateFile) && !paths_.dataNewFile.empty())
-        fileName_ = paths_.dataNewFile;
+    return report;
+}
+
+LoadReport Document::Load(std::string_view rawName) {
+    const std::string name = StripQuotes(rawName);
+    LoadReport report = Read(name, name);
+    // The template is the start of a new document, which has no file until it is saved.
+    if (!paths_.templateFile.empty() && SameTextNoCase(fileName_, paths_.templateFile)) {
+        fileName_.clear();
+        size_ = 0;
+        nameUnconfirmed_ = true;
+    }
     CaptionChanged();
-    modified_ = false;
-    if (!IsNewDocumentName(fileName_)) {
+    SetModified(false);
+    if (!Untitled() && !IsNewDocumentName(fileName_)) {
         recent.Add(fileName_);
         Call(hooks.recentChanged);
         StoreLastFile(fileName_);
@@ -316,30 +342,44 @@ LoadReport Document::Load(std::string_view rawName) {
     return report;
 }
 
-void Document::Save(const std::string& fileName) {
-    nameUnconfirmed_ = fileName != fileName_;
-    fileName_ = fileName;
+LoadReport Document::Restore(const std::string& copyFile, const std::string& originalName) {
+    LoadReport report = Read(copyFile, originalName);
     size_ = 0;
-    std::string failure;
+    if (Untitled()) nameUnconfirmed_ = true;
+    CaptionChanged();
+    modified_ = false;
+    MarkModified();
+    return report;
+}
+
+void Document::Save(const std::string& fileName) {
     try {
         if (FileExists(fileName)) RotateBackups(fileName, {std::string(DocumentBackupExtension(fileName))});
         header.WriteSignature();
         const std::vector<uint8_t> image = WriteImage(IsCompressedDocumentName(fileName));
         WriteFileAtomic(fileName, image);
-        modified_ = false;
-        calcModified_ = false;
+        fileName_ = fileName;
+        nameUnconfirmed_ = false;
         size_ = SizeOf(image.size());
-        CaptionChanged();
     } catch (const std::exception& e) {
-        failure = e.what();
+        std::string failure = e.what();
         if (failure.empty()) failure = "Cannot write " + fileName;
+        throw DocumentError(failure);
     }
+    calcModified_ = false;
+    SetModified(false);
+    CaptionChanged();
     if (!IsNewDocumentName(fileName)) {
         recent.Add(fileName);
         Call(hooks.recentChanged);
         StoreLastFile(fileName);
     }
-    if (!failure.empty()) throw DocumentError(failure);
+}
+
+std::vector<uint8_t> Document::Snapshot() {
+    Call(hooks.controlsToHeader);
+    header.WriteSignature();
+    return WriteImage(true);
 }
 
 void Document::ApplyNewDefaults(int mask) {
@@ -382,13 +422,19 @@ void Document::Clear() {
 }
 
 Document::SavePlan Document::PlanSave(SaveSender sender) {
-    if (fileName_.empty()) fileName_ = paths_.dataNewFile;
     SavePlan plan;
     plan.dialog.filter = std::string(kDocumentFilter);
     plan.dialog.defaultExt = std::string(kDocumentDefaultExt);
+    if (Untitled()) {
+        plan.dialog.fileName = std::string(kUntitled);
+        plan.dialog.initialDir = hooks.untitledFolder ? hooks.untitledFolder() : paths_.dataFolder;
+        plan.filterIndex = 1;
+        return plan;
+    }
     plan.dialog.fileName = fileName_;
     plan.dialog.initialDir = FolderOf(fileName_, paths_.dataFolder);
-    plan.direct = sender == SaveSender::SaveDirect && !nameUnconfirmed_ && FileExists(fileName_);
+    const bool inPlace = sender == SaveSender::SaveDirect || sender == SaveSender::None;
+    plan.direct = inPlace && !SaveNeedsName() && FileExists(fileName_);
     const fs::path p(fileName_);
     const std::string ext = p.extension().string();
     static constexpr std::string_view kFilterExts[] = {".cxz", ".qdk", ".~dc"};
@@ -421,6 +467,7 @@ bool SaveDocument(Document& doc, UiServices& ui, SaveSender sender) {
         const auto r = ui.SaveFileDialog(plan.dialog);
         if (!r) return false;
         chosen = *r;
+        if (doc.hooks.fileChosen) doc.hooks.fileChosen(chosen);
     }
     try {
         doc.Save(chosen);
@@ -459,7 +506,7 @@ bool NewDocument(Document& doc, UiServices& ui) {
         // Without the template the new document starts empty rather than as the old one.
         doc.Clear();
         doc.tools.ApplyOutputRecordRule(true);
-        doc.SetFileName(doc.Paths().dataNewFile);
+        doc.SetFileName({});
         doc.SetNameUnconfirmed(true);
         if (doc.hooks.headerToControls) doc.hooks.headerToControls();
         if (doc.hooks.captionChanged) doc.hooks.captionChanged(doc.Caption());
@@ -476,9 +523,11 @@ bool OpenDocumentDialog(Document& doc, UiServices& ui) {
     opt.filter = std::string(kDocumentFilter);
     opt.defaultExt = std::string(kDocumentDefaultExt);
     opt.fileName = fs::path(doc.FileName()).filename().string();
-    opt.initialDir = FolderOf(doc.FileName(), doc.Paths().dataFolder);
+    opt.initialDir = doc.Untitled() && doc.hooks.untitledFolder ? doc.hooks.untitledFolder()
+                                                                 : FolderOf(doc.FileName(), doc.Paths().dataFolder);
     const auto chosen = ui.OpenFileDialog(opt);
     bool loaded = false;
+    if (chosen && doc.hooks.fileChosen) doc.hooks.fileChosen(*chosen);
     if (chosen) loaded = LoadDocument(doc, ui, *chosen);
     Call(doc.hooks.afterOpen);
     doc.SetCalcModified(false);

@@ -94,6 +94,8 @@ std::string_view DocumentBackupExtension(std::string_view fileName);
 
 // "Chronolex"; with a name " (name)", with a size above 0 " (name 20480 bytes)".
 std::string DocumentCaption(std::string_view fileName, int64_t size);
+// What the caption and the save dialog call a document that has no file yet.
+inline constexpr std::string_view kUntitled = "Untitled";
 
 // The open and save dialogs' settings.
 inline constexpr std::string_view kDocumentDefaultExt = "cxz";
@@ -145,6 +147,13 @@ struct DocumentHooks {
     std::function<void()> recentChanged;        // the recent-files list is to be stored
     std::function<int()> chrDateFormat;         // "ChrDateFormat" of the settings; unset: -10
     std::function<TDateTime()> today;           // unset: the system's local date
+    std::function<void()> changed;              // every user change (MarkModified)
+    std::function<void(bool)> modifiedChanged;  // the modified mark was set or cleared
+    // The folder the save and open dialogs start in for an untitled document; unset: the
+    // data folder.
+    std::function<std::string()> untitledFolder;
+    // A file chosen in the save or open dialog (the caller remembers its folder).
+    std::function<void(const std::string&)> fileChosen;
 };
 
 // The default sheet settings a new document gets; mask bits as below, 0 = all of them.
@@ -189,14 +198,19 @@ public:
     const std::string& FileName() const { return fileName_; }
     void SetFileName(std::string name) { fileName_ = std::move(name); }
     bool Modified() const { return modified_; }
-    void MarkModified() { modified_ = true; }           // every user change
-    void SetModified(bool v) { modified_ = v; }
+    void MarkModified();                                 // every user change
+    void SetModified(bool v);
     bool CalcModified() const { return calcModified_; }
     void SetCalcModified(bool v) { calcModified_ = v; }
     int32_t Size() const { return size_; }               // 0: no size shown
     bool NameUnconfirmed() const { return nameUnconfirmed_; }
     void SetNameUnconfirmed(bool v) { nameUnconfirmed_ = v; }
-    std::string Caption() const { return DocumentCaption(fileName_, size_); }
+    // No file yet: New names nothing until the first save.
+    bool Untitled() const { return fileName_.empty(); }
+    // Save must ask for a name: untitled, a name not confirmed (a damaged read), or one of
+    // the program's own documents (the template or the demonstration document).
+    bool SaveNeedsName() const;
+    std::string Caption() const { return DocumentCaption(Untitled() ? kUntitled : std::string_view(fileName_), size_); }
     // One of the two "new.cxz" names (never stored as the last file or a recent file).
     bool IsNewDocumentName(std::string_view name) const;
 
@@ -207,15 +221,22 @@ public:
     std::vector<uint8_t> WriteImage(bool compressed);
     LoadReport ReadImage(std::vector<uint8_t> image, bool compressed);
 
-    // Loads a file (surrounding double quotes removed). Throws DocumentMissingError (the
-    // document is unchanged but takes the name) or DocumentError for a file that cannot be
-    // read or inflated (the document is unchanged, and the next Ctrl+S asks for a name).
+    // Loads a file (surrounding double quotes removed); the template loads untitled. Throws
+    // DocumentMissingError or DocumentError for a file that cannot be read or inflated: the
+    // document, its name and the last-file setting are then unchanged. A read with a damaged
+    // section leaves the name unconfirmed, so Save asks before writing over the file.
     LoadReport Load(std::string_view fileName);
-    // Writes the document to the file (which becomes its name; NameUnconfirmed tells whether
-    // that differs from the name it had): backup of an existing file, signature, atomic replace;
-    // clears the modified flags and sets the size. The recent list and the last file are
-    // updated even when writing fails; then DocumentError is thrown and the flags stay.
+    // A recovery copy read as the document it was taken from: named originalName (empty:
+    // untitled), marked modified, and neither the last file nor a recent file. Throws as Load.
+    LoadReport Restore(const std::string& copyFile, const std::string& originalName);
+    // Writes the document to the file (which becomes its confirmed name): backup of an
+    // existing file, signature, atomic replace; clears the modified flags, sets the size and
+    // updates the recent list and the last file. A failed write throws DocumentError and
+    // changes nothing: name, size, flags and settings stay as they were.
     void Save(const std::string& fileName);
+    // The whole image as a save would write it (controls copied into the header first, rows
+    // being edited left out), for a recovery copy; the document's state does not change.
+    std::vector<uint8_t> Snapshot();
 
     // Copies the controls into the header, applies the defaults of the mask's groups, and
     // copies the header back into the controls.
@@ -232,12 +253,16 @@ public:
     };
     // Pending edits of every table posted (errors ignored), controls copied into the header.
     void PrepareSave();
-    // Names an unnamed document <DAT>/new.cxz first.
+    // Save (Ctrl+S) and the "Save changes?" answer write a named document in place; Save As
+    // and Alt+S always show the dialog. An untitled document is proposed as "Untitled" in the
+    // untitled folder.
     SavePlan PlanSave(SaveSender sender);
 
 private:
     struct Slot;
     void CancelPendingEdits();
+    // The file's sections into the document, which takes newName once the file was read.
+    LoadReport Read(const std::string& name, const std::string& newName);
     void StoreLastFile(const std::string& name);
     void CaptionChanged();
     TDateTime Today() const;

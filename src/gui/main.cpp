@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/config.h"
+#include "app/dialog_folders.h"
 #include "gui/binder.h"
 #include "gui/main_window.h"
 #include "gui/quit_after_first_paint.h"
@@ -33,7 +34,12 @@ int main(int argc, char* argv[]) {
     clx::IniFile user(config.UserSettingsFile());
     clx::IniFile store(config.ComponentStoreFile());
 
+    const std::string recovery =
+        (std::filesystem::path(config.UserSettingsFile()).parent_path() / "recovery").string();
     clx::MainWindowSetup setup{std::move(config), nullptr, {}, &user, &store, {}};
+    // Recovery copies live beside the user's settings.
+    if (!recovery.empty() && recovery != "recovery") setup.recoveryFolder = recovery;
+    setup.documentsFolder = clx::UserDocumentsFolder(clx::ConfigEnvironment::FromProcess());
     if (!args.positionalArguments().isEmpty()) setup.commandLineDocument = args.positionalArguments().front().toStdString();
     try {
         clx::gui::MainWindow window(std::move(setup));

@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -233,8 +234,16 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent) : QMainWindow(par
     QSettings settings;
     restoreGeometry(settings.value("MainWindow/geometry").toByteArray());
     if (!settings.contains("MainWindow/geometry")) resize(1180, 720);
-    setWindowTitle(Q(m.Caption()));
-    m.onCaptionChanged = [this] { setWindowTitle(Q(model_->Caption())); };
+    // "[*]" is where the desktop shows the modified mark.
+    setWindowTitle(Q(m.Caption()) + QStringLiteral("[*]"));
+    m.onCaptionChanged = [this] { setWindowTitle(Q(model_->Caption()) + QStringLiteral("[*]")); };
+    setWindowModified(m.Doc().Modified());
+    m.onModifiedChanged = [this](bool modified) { setWindowModified(modified); };
+    // The model decides when a recovery copy is due; the timer only asks.
+    auto* recovery = new QTimer(this);
+    recovery->setObjectName("_recoveryTimer");
+    connect(recovery, &QTimer::timeout, this, [this] { model_->RecoveryTick(); });
+    recovery->start(1000);
     setWindowIcon(QIcon::fromTheme("com.chronolex.Chronolex"));
 }
 
@@ -442,6 +451,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         return;
     }
     QSettings().setValue("MainWindow/geometry", saveGeometry());
+    model_->DocumentClosed();
     e->accept();
 }
 

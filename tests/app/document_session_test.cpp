@@ -478,7 +478,7 @@ TEST_F(FactoryDocuments, TheTemplateMakesAnEmptyNewDocument) {
     EXPECT_NE(s.Doc().Rtf("redCalcTitle").find("Interval Calculation"), std::string::npos);
 
     s.NewDocument();
-    EXPECT_EQ(s.Doc().FileName(), config.Files().dataNew);
+    EXPECT_TRUE(s.Doc().Untitled()) << "a new document has no file until it is saved";
     EXPECT_FALSE(s.Doc().Modified());
     EXPECT_EQ(s.Doc().header.Get(hdr::lmClipLo), D(2024, 7, 1));
     EXPECT_EQ(s.Doc().header.Get(hdr::lmClipHi), D(2024, 7, 1) + 183);

@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, UseTimeShowsAndHidesTheChronologyTimeColumns) {
 TEST_F(MainWindowTest, SheetsBindToolsPrintAndTheNavigator) {
     EXPECT_FALSE(w->Doc().Modified());
     w->ShowSheet(shInterval);
-    EXPECT_TRUE(w->Doc().Modified()) << "a sheet change marks the document modified";
+    EXPECT_FALSE(w->Doc().Modified()) << "looking at another sheet changes no work";
     EXPECT_EQ(w->ToolCode(), 2);
     EXPECT_EQ(B("tbPrint").GetAction()->Name(), "acRunIvlOut");
     int ctrlP = 0, f9 = 0;
@@ -183,7 +183,8 @@ TEST_F(MainWindowTest, GoToSheetPageGoesToThePageNamed) {
 }
 
 TEST_F(MainWindowTest, ExitAsksToSaveAndCancelKeepsTheWindow) {
-    w->ShowSheet(shNotes);
+    w->ShowSheet(shChronology);
+    w->Get<CheckBox>("cbUseTime").Click();
     ui.QueueAnswer(ConfirmResult::Cancel);
     EXPECT_FALSE(w->acExitExecute());
     ui.QueueAnswer(ConfirmResult::No);
@@ -257,7 +258,8 @@ TEST_F(MainWindowTest, NavigationTreeAndHelp) {
 
 
 TEST_F(MainWindowTest, AFailedSaveKeepsTheDocumentModifiedAndSaysWhy) {
-    w->ShowSheet(shNotes);
+    w->ShowSheet(shChronology);
+    w->Get<CheckBox>("cbUseTime").Click();
     ASSERT_TRUE(w->Doc().Modified());
     // A folder that cannot exist: its parent is a file.
     const std::string blocker = (dir / "not-a-folder").string();

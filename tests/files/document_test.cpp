@@ -185,7 +185,7 @@ TEST_F(DocumentFile, TheNameDecidesCompressionAndCompressedIsTheDeflatedPlainIma
     EXPECT_FALSE(IsCompressedDocumentName(""));
 }
 
-TEST_F(DocumentFile, AFileThatCannotBeInflatedChangesNothingAndTheNameMustBeConfirmed) {
+TEST_F(DocumentFile, AFileThatCannotBeInflatedChangesNothingNotEvenTheName) {
     auto a = Make();
     Fill(*a, 1);
     a->Save(P("plain.qdk"));
@@ -199,8 +199,10 @@ TEST_F(DocumentFile, AFileThatCannotBeInflatedChangesNothingAndTheNameMustBeConf
     EXPECT_THROW(b->Load(P("plain.cxz")), DocumentError);
     EXPECT_EQ(b->header, before);
     EXPECT_EQ(b->Table("taOne").RowValues(0)[1], Value(int64_t{200 + 20}));
-    EXPECT_TRUE(b->NameUnconfirmed()) << "Ctrl+S would otherwise write over the unread file";
-    EXPECT_EQ(b->Size(), 0);
+    // The document in memory is still b.cxz's: Save writes it there, never over plain.cxz.
+    EXPECT_EQ(b->FileName(), P("b.cxz"));
+    EXPECT_FALSE(b->NameUnconfirmed());
+    EXPECT_EQ(b->Size(), static_cast<int32_t>(fs::file_size(P("b.cxz"))));
 }
 
 TEST_F(DocumentFile, ADocumentThatEndsEarlyKeepsTheRestAsItWas) {
@@ -336,14 +338,14 @@ TEST_F(DocumentFile, LoadStateNamesAndLastFile) {
     b->Load("\"" + P("smith.cxz") + "\"");
     EXPECT_EQ(b->FileName(), P("smith.cxz"));
     EXPECT_FALSE(b->Modified());
-    EXPECT_TRUE(b->NameUnconfirmed());
+    EXPECT_FALSE(b->NameUnconfirmed()) << "a document read whole is saved in place";
     EXPECT_EQ(b->Size(), static_cast<int32_t>(fs::file_size(P("smith.cxz"))));
     ASSERT_FALSE(captions.empty());
     EXPECT_EQ(captions.back(), "Chronolex (" + P("smith.cxz") + " " + std::to_string(b->Size()) + " bytes)");
-    EXPECT_EQ(lastFiles, (std::vector<std::string>{P("smith.cxz"), P("smith.cxz")}));
+    EXPECT_EQ(lastFiles, (std::vector<std::string>{P("smith.cxz")}));
     EXPECT_EQ(b->recent.Items(), std::vector<std::string>{P("smith.cxz")});
 
-    // The missing file takes the name and is the last file, but nothing is read.
+    // A missing file changes nothing: neither the document's name nor the last file.
     const DocumentHeader before = b->header;
     try {
         b->Load(P("gone.cxz"));
@@ -352,13 +354,13 @@ TEST_F(DocumentFile, LoadStateNamesAndLastFile) {
         EXPECT_EQ(std::string(e.what()), "Cannot locate file:\n" + P("gone.cxz"));
     }
     EXPECT_EQ(b->header, before);
-    EXPECT_EQ(b->FileName(), P("gone.cxz"));
-    EXPECT_EQ(lastFiles.back(), P("gone.cxz"));
-    EXPECT_EQ(b->Size(), 0);
+    EXPECT_EQ(b->FileName(), P("smith.cxz"));
+    EXPECT_EQ(lastFiles, (std::vector<std::string>{P("smith.cxz")}));
+    EXPECT_GT(b->Size(), 0);
     EXPECT_EQ(b->recent.Items().size(), 1u);
 }
 
-TEST_F(DocumentFile, TheTemplateIsRenamedIntoTheDataFolderAndNeverRemembered) {
+TEST_F(DocumentFile, TheTemplateLoadsUntitledAndIsNeverRemembered) {
     auto a = Make();
     Fill(*a, 1);
     a->Save(paths.templateFile);
@@ -366,7 +368,9 @@ TEST_F(DocumentFile, TheTemplateIsRenamedIntoTheDataFolderAndNeverRemembered) {
     EXPECT_TRUE(a->recent.Items().empty());
     auto b = Make();
     b->Load(paths.templateFile);
-    EXPECT_EQ(b->FileName(), paths.dataNewFile);
+    EXPECT_TRUE(b->Untitled());
+    EXPECT_EQ(b->Caption(), "Chronolex (Untitled)");
+    EXPECT_TRUE(b->SaveNeedsName());
     EXPECT_TRUE(lastFiles.empty());
     EXPECT_TRUE(b->recent.Items().empty());
 }
@@ -387,17 +391,61 @@ TEST_F(DocumentFile, SavingOverAFileKeepsABackupByKind) {
     }
 }
 
-TEST_F(DocumentFile, AFailedSaveKeepsTheFlagsButRemembersTheName) {
+TEST_F(DocumentFile, AFailedSaveChangesNothing) {
+    // Untitled, and named with its file on disk: neither takes the name it failed to write.
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named);
+        auto a = Make();
+        Fill(*a, 1);
+        if (named) a->Save(P("good.cxz"));
+        lastFiles.clear();
+        const int32_t size = a->Size();
+        a->MarkModified();
+        const std::string bad = P("no/such/folder/x.cxz");
+        EXPECT_THROW(a->Save(bad), DocumentError);
+        EXPECT_TRUE(a->Modified());
+        EXPECT_EQ(a->Size(), size);
+        EXPECT_EQ(a->FileName(), named ? P("good.cxz") : "");
+        if (named) EXPECT_FALSE(a->NameUnconfirmed());
+        EXPECT_EQ(a->recent.Items(), named ? std::vector<std::string>{P("good.cxz")} : std::vector<std::string>{});
+        EXPECT_TRUE(lastFiles.empty());
+    }
+}
+
+// A recovery copy is taken while the user may be typing: the rows being edited stay as they
+// are, and the copy reads back as the document with its stored rows.
+TEST_F(DocumentFile, ASnapshotLeavesTheEditAloneAndReadsBack) {
     auto a = Make();
     Fill(*a, 1);
+    a->SetFileName(P("a.cxz"));
     a->MarkModified();
-    const std::string bad = P("no/such/folder/x.cxz");
-    EXPECT_THROW(a->Save(bad), DocumentError);
+    int controlsToHeader = 0;
+    a->hooks.controlsToHeader = [&] { ++controlsToHeader; };
+    MemTable& one = a->Table("taOne");
+    one.Append();
+    one.FieldByName("Name").SetString("half typed");
+    MemTable& mul = a->Table("taMul");
+    mul.First();
+    mul.Edit();
+    mul.FieldByName("Name").SetString("changed");
+    const std::vector<uint8_t> image = a->Snapshot();
+    EXPECT_EQ(controlsToHeader, 1) << "the settings on the screen are in the copy";
+    EXPECT_EQ(one.State(), TableState::Insert);
+    EXPECT_EQ(one.FieldByName("Name").AsString(), "half typed");
+    EXPECT_EQ(mul.State(), TableState::Edit);
     EXPECT_TRUE(a->Modified());
+    EXPECT_EQ(a->FileName(), P("a.cxz"));
     EXPECT_EQ(a->Size(), 0);
-    EXPECT_EQ(a->FileName(), bad);
-    EXPECT_EQ(a->recent.Items(), std::vector<std::string>{bad});
-    EXPECT_EQ(lastFiles.back(), bad);
+
+    WriteAll(P("copy.cxz"), image);
+    auto b = Make();
+    b->Restore(P("copy.cxz"), P("a.cxz"));
+    EXPECT_EQ(b->FileName(), P("a.cxz"));
+    EXPECT_TRUE(b->Modified());
+    EXPECT_EQ(b->Table("taOne").RecordCount(), 3);
+    EXPECT_NE(b->Table("taMul").RowValues(0)[0], Value(std::string("changed")));
+    EXPECT_TRUE(lastFiles.empty()) << "a restored copy is not a document the user opened";
+    EXPECT_TRUE(b->recent.Items().empty());
 }
 
 TEST_F(DocumentFile, NewDefaultsByMask) {
@@ -458,12 +506,17 @@ TEST_F(DocumentFile, SaveProposals) {
     };
     const std::string dat = paths.dataFolder;
     const Case cases[] = {
-        {"", true, SaveSender::SaveDirect, false, false, (fs::path(dat) / "new").string(), 1},
+        {"", true, SaveSender::SaveDirect, false, false, "Untitled", 1},
+        {"", false, SaveSender::None, false, false, "Untitled", 1},
         {P("a.cxz"), false, SaveSender::SaveDirect, true, true, P("a"), 1},
         {P("a.cxz"), true, SaveSender::SaveDirect, true, false, P("a"), 1},
         {P("a.cxz"), false, SaveSender::SaveDirect, false, false, P("a"), 1},
         {P("a.cxz"), false, SaveSender::Save, true, false, P("a"), 1},
-        {P("a.cxz"), false, SaveSender::None, true, false, P("a"), 1},
+        {P("a.cxz"), false, SaveSender::SaveAs, true, false, P("a"), 1},
+        {P("a.cxz"), false, SaveSender::None, true, true, P("a"), 1},   // "Save changes?" Yes
+        // The program's own documents are never written over in place.
+        {(dir / "rsc" / "demo.cxz").string(), false, SaveSender::SaveDirect, true, false, (dir / "rsc" / "demo").string(), 1},
+        {(dir / "rsc" / "new.cxz").string(), false, SaveSender::None, true, false, (dir / "rsc" / "new").string(), 1},
         {P("a.QDK"), false, SaveSender::SaveAs, false, false, P("a"), 2},
         {P("a.~dc"), false, SaveSender::SaveAs, false, false, P("a"), 3},
         {P("a.txt"), false, SaveSender::SaveAs, false, false, P("a.txt"), 0},
@@ -479,7 +532,7 @@ TEST_F(DocumentFile, SaveProposals) {
         EXPECT_EQ(plan.dialog.fileName, c.proposed);
         EXPECT_EQ(plan.filterIndex, c.filter);
         EXPECT_EQ(plan.dialog.defaultExt, "cxz");
-        EXPECT_EQ(plan.dialog.initialDir, c.name.empty() ? dat : dir.string());
+        EXPECT_EQ(plan.dialog.initialDir, c.name.empty() ? dat : fs::path(c.name).parent_path().string());
         if (c.exists) fs::remove(c.name);
     }
 }
@@ -512,11 +565,15 @@ TEST_F(DocumentFile, SaveThroughTheDialogThenCtrlSWritesDirectly) {
     for (const auto& c : ui.Calls()) EXPECT_NE(c.kind, UiCallKind::SaveFileDialog);
     EXPECT_TRUE(fs::exists(P("a.~dz")));
 
-    // Another name in the dialog leaves the name unconfirmed.
+    // A name chosen in the dialog is confirmed by the write: the next Ctrl+S asks nothing.
     ui.QueueSaveResult(P("b.cxz"));
     EXPECT_TRUE(SaveDocument(*d, ui, SaveSender::Save));
     EXPECT_EQ(d->FileName(), P("b.cxz"));
-    EXPECT_TRUE(d->NameUnconfirmed());
+    EXPECT_FALSE(d->NameUnconfirmed());
+    ui.ClearCalls();
+    d->MarkModified();
+    EXPECT_TRUE(SaveDocument(*d, ui, SaveSender::SaveDirect));
+    for (const auto& c : ui.Calls()) EXPECT_NE(c.kind, UiCallKind::SaveFileDialog);
     EXPECT_EQ(ui.CurrentCursor(), Cursor::Default);
 }
 
@@ -565,7 +622,7 @@ TEST_F(DocumentFile, NewLoadsTheTemplateAndAppliesTheDefaults) {
     ui.QueueAnswer(ConfirmResult::No);
     EXPECT_TRUE(NewDocument(*d, ui));
     EXPECT_TRUE(startSheet);
-    EXPECT_EQ(d->FileName(), paths.dataNewFile);
+    EXPECT_TRUE(d->Untitled());
     EXPECT_FALSE(d->Modified());
     EXPECT_TRUE(d->NameUnconfirmed());
     EXPECT_EQ(d->header.Get(hdr::edChrHdg), "Heading 1");
@@ -587,7 +644,7 @@ TEST_F(DocumentFile, NewWithoutTheTemplateStartsEmpty) {
     Fill(*d, 2);
     EXPECT_TRUE(NewDocument(*d, ui));
     EXPECT_EQ(ui.Texts(UiCallKind::Error), std::vector<std::string>{"Cannot locate file:\n" + paths.templateFile});
-    EXPECT_EQ(d->FileName(), paths.dataNewFile);
+    EXPECT_TRUE(d->Untitled());
     EXPECT_EQ(d->Table("taOne").RecordCount(), 0);
     EXPECT_EQ(d->header.Get(hdr::edChrHdg), "");
     EXPECT_EQ(d->tools[0], ToolRec::Defaults(0));
