@@ -15,6 +15,8 @@ for f in "$clx" "$demo"; do
 done
 "$python" -c "import icalendar" 2>/dev/null || { echo "python3-icalendar is missing (scripts/install-deps.sh)" >&2; exit 2; }
 
+# The amounts in the summaries are written in the process locale's money: fixed here.
+export LC_ALL=en_US.UTF-8
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 for sheet in plan chronology repeat; do

@@ -140,6 +140,10 @@ void SelectCurrent(QTableView& view, TableModel& model) {
 
 void ShowTableModel(QTableView& view, TableModel& model) {
     view.setModel(&model);
+    // Qt submits whenever the view's current row moves, also to a row the table has just
+    // begun; leaving a row is posted below instead, where the row clicked is found again.
+    QObject::disconnect(view.selectionModel(), SIGNAL(currentRowChanged(QModelIndex,QModelIndex)), &model,
+                        SLOT(submit()));
     // The delegate and the focus watch live as long as the model (the binder's); a view that
     // outlives the model falls back to a plain delegate.
     view.setItemDelegate(new GridDelegate(model, &model));

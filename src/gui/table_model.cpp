@@ -351,6 +351,8 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     return true;
 }
 
+void TableModel::TellCurrentRow() { emit currentRowChanged(CurrentRow()); }
+
 bool TableModel::submit() {
     if (!table_ || table_->State() == TableState::Browse) return true;
     try {
@@ -382,7 +384,7 @@ bool TableModel::SelectRow(int row) {
     } catch (const TableError& e) {
         Show(e.what());
     }
-    emit currentRowChanged(CurrentRow());
+    TellCurrentRow();
     return false;
 }
 
@@ -440,7 +442,7 @@ void TableModel::Sync() {
 
 void TableModel::DataChanged(MemTable&) {
     Sync();
-    emit currentRowChanged(CurrentRow());
+    TellCurrentRow();
 }
 
 void TableModel::RecordChanged(MemTable&, int) {
@@ -449,13 +451,13 @@ void TableModel::RecordChanged(MemTable&, int) {
         emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
-void TableModel::Scrolled(MemTable&) { emit currentRowChanged(CurrentRow()); }
+void TableModel::Scrolled(MemTable&) { TellCurrentRow(); }
 
 void TableModel::StateChanged(MemTable& t) {
     const int before = insertRow_;
     Sync();
     RecordChanged(t, -1);
-    if (before != insertRow_) emit currentRowChanged(CurrentRow());
+    if (before != insertRow_) TellCurrentRow();
 }
 
 void TableModel::ControlChanged(Control&, ControlChange change) {

@@ -97,6 +97,7 @@ private:
     const std::vector<Value>& ValuesAt(int viewRow) const;
     // Tells the views what the table now holds, a row being inserted included.
     void Sync();
+    void TellCurrentRow();
     std::string CellText(int row, int column) const;
     std::string EditText(int row, int column) const;
     // Writes a value typed or chosen for the column into the edited row; throws TableError

@@ -80,7 +80,6 @@ TEST_F(DeadlineScenario, EveryMenuItemChosenOnce) {
             const QString key = menus[k]->objectName() + "/" + menus[k]->title() + "/" + a->objectName() + "/" + a->text();
             if (!seen.insert(key).second) continue;
             SCOPED_TRACE(menus[k]->objectName().toStdString() + " / " + a->text().toStdString());
-            if (getenv("CLX_TRACE_MENUS")) fprintf(stderr, "choose %s / %s\n", qPrintable(menus[k]->objectName()), qPrintable(a->text()));
             a->trigger();
             for (int j = 0; j < 3; ++j) QApplication::processEvents();
             ++chosen;
@@ -109,6 +108,11 @@ TEST_F(DeadlineScenario, SkipFileKeptThroughSaveAndReopen) {
     ShowPage(shMath, "MathSkip");
     Choose("sbXdaCalc", "England and Wales");
     EXPECT_EQ(W<QWidget>("sbXdaCalc")->property("text").toString(), "England and Wales");
+    // The file is shared by five sheets: the change says what moved.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("England and Wales now dates the Interval, Math"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("changed."), std::string::npos) << messages[0];
+    messages.clear();
     const auto before = MathDates();
     Save();
     ASSERT_FALSE(w->Model().Doc().Modified());
@@ -126,34 +130,31 @@ TEST_F(DeadlineScenario, MissingSkipFileIsNamedOnOpening) {
     std::filesystem::copy_file(std::string(CLX_BUILD_ROOT) + "/Data/Holidays/England and Wales.skx", dir / "court.skx");
     Start(file);
     ShowPage(shMath, "MathSkip");
-    Choose("sbXdaCalc", "Find Other Skip-Dates File...");   // the file dialog is cancelled
-    answerDialogs = false;
-    // Chosen through the file dialog, as a person types its name.
-    QTimer::singleShot(20, [&] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!d) return;
-        d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString((dir / "court.skx").string()));
-        d->accept();
-    });
+    fileNames.push_back((dir / "court.skx").string());   // typed into the file dialog
     Choose("sbXdaCalc", "Find Other Skip-Dates File...");
-    EXPECT_EQ(W<QWidget>("sbXdaCalc")->property("text").toString(), "Court");
+    EXPECT_EQ(W<QWidget>("sbXdaCalc")->property("text").toString(), "court");
     Save();
     std::filesystem::remove(dir / "court.skx");
     messages.clear();
     Start(file);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("court.skx named by this document cannot be found"), std::string::npos) << messages[0];
+    EXPECT_EQ(W<QWidget>("sbXdaCalc")->property("text").toString(), "court") << "the document keeps the name";
 }
 
 // Keys go where the focus is, as a keyboard sends them.
 void Type(const QString& text) {
     for (QChar c : text) {
-        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QWidget* f = QApplication::focusWidget();
+        ASSERT_NE(f, nullptr) << "nothing has the keyboard";
+        QTest::keyClick(f, c.toLatin1());
         QApplication::processEvents();
     }
 }
 void Press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
-    QTest::keyClick(QApplication::focusWidget(), key, mods);
+    QWidget* f = QApplication::focusWidget();
+    ASSERT_NE(f, nullptr) << "nothing has the keyboard";
+    QTest::keyClick(f, key, mods);
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
@@ -168,11 +169,11 @@ TEST_F(DeadlineScenario, MathRowTypedWithTheKeyboardAlone) {
     ShowPage(shMath, "MathGrid");
     auto* grid = W<QTableView>("dbgMth");
     const int rows = grid->model()->rowCount();
-    grid->setFocus();
+    Focus(grid);
     Press(Qt::Key_Insert, Qt::ControlModifier);
     ASSERT_EQ(grid->model()->rowCount(), rows + 1) << "the new row shows before it is posted";
     const int row = grid->currentIndex().row();
-    ASSERT_GE(row, 0);
+    ASSERT_EQ(row, rows) << "the new row is the one being typed";
     Press(Qt::Key_Home);
     Type("09/20/2024");
     Press(Qt::Key_Tab);
@@ -200,7 +201,7 @@ TEST_F(DeadlineScenario, EscapeDropsAnUnpostedRow) {
     ShowPage(shMath, "MathGrid");
     auto* grid = W<QTableView>("dbgMth");
     const int rows = grid->model()->rowCount();
-    grid->setFocus();
+    Focus(grid);
     Press(Qt::Key_Insert, Qt::ControlModifier);
     Press(Qt::Key_Home);
     Type("1");
@@ -211,6 +212,8 @@ TEST_F(DeadlineScenario, EscapeDropsAnUnpostedRow) {
 // Four key dates typed top to bottom: each lands on its name though the grid is sorted by date.
 TEST_F(DeadlineScenario, PlanKeyDatesLandOnTheirNames) {
     Start(DemoCopy());
+    ShowPage(shPlan, "Select Master Plan");
+    Choose("sbPlan", "Civil Litigation Timetable");
     ShowPage(shPlan, "Dates");
     auto* grid = W<QTableView>("dbgMpd");
     const int n = std::min(4, grid->model()->rowCount());
@@ -239,7 +242,7 @@ TEST_F(DeadlineScenario, TypedDatesInTheGuidedDateFields) {
     const DateEdit& model = w->Model().Get<DateEdit>("edProDFrom");
     for (const char* typed : {"31 Jan 2026", "2026-01-31", "01/31/2026", "January 31, 2026"}) {
         SCOPED_TRACE(typed);
-        field->setFocus();
+        Focus(field);
         field->selectAll();
         Type(typed);
         Press(Qt::Key_Tab);
@@ -249,7 +252,7 @@ TEST_F(DeadlineScenario, TypedDatesInTheGuidedDateFields) {
         w->Model().Get<DateEdit>("edProDFrom").SetValue(EncodeDate(2020, 1, 1));
     }
     messages.clear();
-    field->setFocus();
+    Focus(field);
     field->selectAll();
     Type("31st of never");
     Press(Qt::Key_Tab);
@@ -258,7 +261,7 @@ TEST_F(DeadlineScenario, TypedDatesInTheGuidedDateFields) {
     EXPECT_EQ(model.Value(), EncodeDate(2020, 1, 1));
     EXPECT_EQ(field->text(), "01/01/2020");
 
-    field->setFocus();
+    Focus(field);
     Press(Qt::Key_Down, Qt::AltModifier);
     auto* calendar = w->findChild<QCalendarWidget*>();
     ASSERT_NE(calendar, nullptr);
@@ -295,7 +298,7 @@ TEST_F(DeadlineScenario, PrintOpensTheWizardOrIsGreyed) {
                 top->findChild<QAction*>("acExit")->trigger();
             }
     });
-    W<QTableView>("dbgSta")->setFocus();
+    Focus(W<QTableView>("dbgSta"));
     Press(Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(title, "Print Report or Export Data");
 }

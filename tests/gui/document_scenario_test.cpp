@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "gui/binder.h"
+#include "window_fixture.h"
 #include "gui/table_model.h"
 #include "platform/ini.h"
 
@@ -33,96 +34,14 @@ namespace clx::gui {
 namespace {
 
 namespace fs = std::filesystem;
+
 using namespace std::chrono_literals;
 
-class DocumentScenario : public ::testing::Test {
+class DocumentScenario : public testing::WindowFixture {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("clx_docgui_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "Documents");
-        user = std::make_unique<IniFile>((dir / "user.ini").string());
-        store = std::make_unique<IniFile>((dir / "store.ini").string());
-        // The person at the keyboard: answers each modal window as it comes.
-        person = new QTimer;
-        QObject::connect(person, &QTimer::timeout, [this] { Answer(); });
-        person->start(20);
-    }
-    void TearDown() override {
-        delete person;
-        w.reset();
-        fs::remove_all(dir);
-    }
-
-    // A start of the program; a window before it goes without a normal close, as in a crash.
-    void Start(const std::string& document = {}) {
-        w.reset();
-        MainWindowSetup s{Config(std::string(CLX_BUILD_ROOT) + "/Bin/chronolex", Locale::Default()), nullptr,
-                          document, user.get(), store.get(), [] { return EncodeDate(2026, 12, 13); }};
-        s.recoveryFolder = (dir / "recovery").string();
-        s.documentsFolder = (dir / "Documents").string();
-        s.clock = [this] { return now; };
-        w = std::make_unique<MainWindow>(std::move(s));
-        w->resize(1366, 768);
-        w->show();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-        w->Model().OpenStartDocument();
-        QApplication::processEvents();
-    }
-
-    // What the person answers: message boxes by their buttons, file dialogs by typing a name.
-    std::deque<QMessageBox::StandardButton> buttons;   // questions; none queued: No
-    std::deque<std::string> fileNames;                 // file dialogs; none queued: Cancel
-    std::vector<std::string> messages;                 // every message box's text
-    std::vector<std::string> dialogs;                  // every file dialog's starting folder
-    // Each window is answered once, after the call that saw it returns: an answer may open
-    // the next window (a file dialog's question about replacing a file).
-    void Answer() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || handled.contains(modal)) return;
-        handled.append(modal);
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            messages.push_back(box->text().toStdString());
-            QMessageBox::StandardButton b = QMessageBox::Ok;
-            if (!box->button(QMessageBox::Ok)) {
-                b = buttons.empty() ? QMessageBox::No : buttons.front();
-                if (!buttons.empty()) buttons.pop_front();
-            }
-            QPointer<QAbstractButton> button = box->button(b);
-            QTimer::singleShot(0, box, [button] {
-                if (button) QTest::mouseClick(button, Qt::LeftButton);
-            });
-        } else if (auto* d = qobject_cast<QFileDialog*>(modal)) {
-            dialogs.push_back(d->directory().absolutePath().toStdString());
-            std::optional<std::string> name;
-            if (!fileNames.empty()) {
-                name = fileNames.front();
-                fileNames.pop_front();
-            }
-            QTimer::singleShot(0, d, [d, name] {
-                if (!name) return d->reject();
-                d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(*name));
-                static_cast<QDialog*>(d)->accept();
-            });
-        }
-    }
-    QList<QPointer<QWidget>> handled;
-
-    void Trigger(const char* action) {
-        QAction* a = w->findChild<QAction*>(action);
-        ASSERT_NE(a, nullptr) << action;
-        ASSERT_TRUE(a->isEnabled()) << action;
-        a->trigger();
-        QApplication::processEvents();
-    }
-    void ClickTab(int sheet) {
-        auto* tabs = w->findChild<QTabWidget*>("pc1");
-        QTabBar* bar = tabs->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(sheet).center());
-        QApplication::processEvents();
-        ASSERT_EQ(tabs->currentIndex(), sheet);
+        WindowFixture::SetUp();
+        answerDialogs = true;   // a file dialog with no name queued is cancelled
     }
     // Types into the Notes sheet, a click into the text first.
     void TypeNote(const QString& text) {
@@ -152,6 +71,7 @@ protected:
         for (int c = 0; c < model->columnCount(); ++c) {
             if (w->Binding().ModelOf("dbgOne")->ColumnAt(c).field == "Description") {
                 ASSERT_TRUE(model->setData(model->index(row, c), description));
+                ASSERT_TRUE(model->submit());   // Enter
             }
         }
     }
@@ -165,12 +85,6 @@ protected:
     QString Title() const { return w->windowTitle(); }
     bool Marked() const { return w->isWindowModified(); }
     std::string LastFile() const { return user->ReadString("Settings", "IniLastFile"); }
-
-    fs::path dir;
-    std::unique_ptr<IniFile> user, store;
-    std::unique_ptr<MainWindow> w;
-    QTimer* person = nullptr;
-    RecoveryClock::time_point now = RecoveryClock::time_point(std::chrono::seconds(1'800'000'000));
 };
 
 TEST_F(DocumentScenario, SaveTwiceWithNoDialogTheSecondTime) {

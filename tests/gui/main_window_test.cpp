@@ -32,6 +32,8 @@
 namespace clx::gui {
 namespace {
 
+namespace fs = std::filesystem;
+
 class MainWindowGui : public testing::WindowFixture {};
 
 TEST_F(MainWindowGui, WalksEveryGuidedSheetToItsResultPage) {
@@ -44,8 +46,10 @@ TEST_F(MainWindowGui, WalksEveryGuidedSheetToItsResultPage) {
         QApplication::processEvents();
         ASSERT_EQ(w->Model().Sheet(), e.index) << "a tab chosen on the screen reaches the model";
         auto* next = W<QPushButton>(std::string(e.next).c_str());
-        for (int i = 0; i < 15 && next->text() != "Print"; ++i) next->click();
-        EXPECT_EQ(next->text(), "Print");
+        for (int i = 0; i < 15 && next->isEnabled() && next->text() != "Print"; ++i) next->click();
+        // A sheet with a report ends on Print; Various, which has none, on a greyed Next.
+        if (e.index == shVarious) EXPECT_FALSE(next->isEnabled());
+        else EXPECT_EQ(next->text(), "Print");
         auto* stack = W<QStackedWidget>(std::string(e.notebook).c_str());
         EXPECT_EQ(stack->currentWidget()->objectName().toStdString(), std::string(w->Model().CurrentPageName()));
     }

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "gui/binder.h"
+#include "window_fixture.h"
 #include "gui/table_model.h"
 #include "platform/ini.h"
 #include "sheets/birthdays_sheet.h"
@@ -34,48 +35,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SheetsScenario : public ::testing::Test {
+
+class SheetsScenario : public testing::WindowFixture {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("clx_sheets_gui_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        user = std::make_unique<IniFile>((dir / "user.ini").string());
-        store = std::make_unique<IniFile>((dir / "store.ini").string());
-        MainWindowSetup s{Config(std::string(CLX_BUILD_ROOT) + "/Bin/chronolex", Locale::Default()), nullptr,
-                          std::string(CLX_BUILD_ROOT) + "/Bin/Rsc/Eng/demo.cxz", user.get(), store.get(),
-                          [] { return EncodeDate(2026, 12, 13); }};
-        w = std::make_unique<MainWindow>(std::move(s));
-        w->resize(1366, 768);
-        w->show();
-        auto* timer = new QTimer(w.get());   // any message box is answered No and kept
-        QObject::connect(timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                messages.push_back(box->text().toStdString());
-                box->done(QMessageBox::No);
-            }
-        });
-        timer->start(20);
-        w->Model().OpenStartDocument();
-        QApplication::processEvents();
-    }
-    void TearDown() override {
-        w.reset();
-        fs::remove_all(dir);
-    }
-    template <class T>
-    T* W(const char* name) {
-        T* found = w->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    // The sheet's tab clicked as a person does.
-    void ClickTab(int sheet) {
-        auto* tabs = W<QTabWidget>("pc1");
-        QTabBar* bar = tabs->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(sheet).center());
-        QApplication::processEvents();
-        ASSERT_EQ(w->Model().Sheet(), sheet);
+        WindowFixture::SetUp();
+        Start(DemoCopy());
     }
     void ClickUntilPrint(const char* next) {
         auto* button = W<QPushButton>(next);
@@ -85,7 +50,7 @@ protected:
         }
         ASSERT_EQ(button->text(), "Print");
     }
-    std::string Cell(const char* grid, int row, const char* field) {
+    std::string Cell(const char* grid, int row, const char* field) {   // as text to compare
         TableModel* model = w->Binding().ModelOf(grid);
         const int c = model->ColumnOfField(field);
         EXPECT_GE(c, 0) << field;
@@ -115,11 +80,6 @@ protected:
         QApplication::processEvents();
     }
     bool Has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
-
-    fs::path dir;
-    std::unique_ptr<IniFile> user, store;
-    std::unique_ptr<MainWindow> w;
-    std::vector<std::string> messages;
 };
 
 // A weight of 2 typed for the seller: the working under the grid divides the seller's weighted

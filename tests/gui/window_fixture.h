@@ -1,21 +1,29 @@
 #pragma once
-// The real main window on the offscreen platform, over the build tree's installation, with the
-// helpers a scenario needs to work it as a person does: keys and clicks on widgets found by name.
+// The real main window on the offscreen platform, over the build tree's installation, with a
+// person at the keyboard: message boxes answered by their buttons, file dialogs by a typed name,
+// widgets found by name and worked with keys and clicks.
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -33,38 +41,30 @@ namespace fs = std::filesystem;
 class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("clx_gui_" + std::to_string(::getpid()));
+        dir = fs::temp_directory_path() / ("clx_gui_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
-        fs::create_directories(dir);
+        fs::create_directories(dir / "Documents");
         user = std::make_unique<IniFile>((dir / "user.ini").string());
         store = std::make_unique<IniFile>((dir / "store.ini").string());
+        person = new QTimer;
+        QObject::connect(person, &QTimer::timeout, [this] { Answer(); });
+        person->start(20);
     }
     void TearDown() override {
+        delete person;
         w.reset();
         fs::remove_all(dir);
     }
 
-    // Answers every message box the window shows, keeping its text; other modal dialogs are
-    // closed too when answerDialogs is set (a scenario that answers them itself leaves it off).
-    void AnswerMessages() {
-        auto* timer = new QTimer(w.get());
-        QObject::connect(timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                messages.push_back(box->text().toStdString());
-                box->done(answer);
-            } else if (auto* d = qobject_cast<QDialog*>(modal); d && answerDialogs) {
-                dialogs.push_back(d->objectName().toStdString());
-                d->reject();
-            }
-        });
-        timer->start(20);
-    }
-
-    void Start(const std::string& document) {
+    // A start of the program; a window before it goes without a normal close, as in a crash.
+    void Start(const std::string& document = {}) {
         w.reset();
         MainWindowSetup s{Config(std::string(CLX_BUILD_ROOT) + "/Bin/chronolex", Locale::Default()), nullptr,
                           document, user.get(), store.get(), [] { return EncodeDate(2026, 12, 13); }};
+        s.recoveryFolder = (dir / "recovery").string();
+        s.documentsFolder = (dir / "Documents").string();
+        s.clock = [this] { return now; };
         w = std::make_unique<MainWindow>(std::move(s));
         w->Ui().urlOpener = [this](const QUrl& u) {
             opened.push_back(u.toString().toStdString());
@@ -72,14 +72,78 @@ protected:
         };
         w->resize(1366, 768);
         w->show();
-        AnswerMessages();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
         w->Model().OpenStartDocument();
         QApplication::processEvents();
     }
-    // The sheet shown at the page, as a person turns to it.
+
+    // What the person answers: questions by the queued buttons (none queued: No); file dialogs
+    // by the queued names (none queued: Cancel, when answerDialogs is set); other dialogs are
+    // closed when answerDialogs is set. A scenario that answers a dialog itself leaves it off.
+    std::deque<QMessageBox::StandardButton> buttons;
+    std::deque<std::string> fileNames;
+    bool answerDialogs = false;
+    std::vector<std::string> messages;   // every message box's text
+    std::vector<std::string> dialogs;    // every file dialog's starting folder
+    void Answer() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || handled.contains(modal)) return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            handled.append(modal);
+            messages.push_back(box->text().toStdString());
+            QMessageBox::StandardButton b = QMessageBox::Ok;
+            if (!box->button(QMessageBox::Ok)) {
+                b = buttons.empty() ? QMessageBox::No : buttons.front();
+                if (!buttons.empty()) buttons.pop_front();
+            }
+            QPointer<QAbstractButton> button = box->button(b);
+            // Each window is answered after the call that saw it returns: an answer may open
+            // the next window.
+            QTimer::singleShot(0, box, [button] {
+                if (button) QTest::mouseClick(button, Qt::LeftButton);
+            });
+        } else if (auto* d = qobject_cast<QFileDialog*>(modal); d && (answerDialogs || !fileNames.empty())) {
+            handled.append(modal);
+            dialogs.push_back(d->directory().absolutePath().toStdString());
+            std::optional<std::string> name;
+            if (!fileNames.empty()) {
+                name = fileNames.front();
+                fileNames.pop_front();
+            }
+            QTimer::singleShot(0, d, [d, name] {
+                if (!name) return d->reject();
+                d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(*name));
+                static_cast<QDialog*>(d)->accept();
+            });
+        } else if (auto* other = qobject_cast<QDialog*>(modal); other && answerDialogs && !qobject_cast<QFileDialog*>(modal)) {
+            handled.append(modal);
+            QPointer<QDialog> p(other);
+            QTimer::singleShot(0, other, [p] {
+                if (p) p->reject();
+            });
+        }
+    }
+
+    // The sheet shown at the page, as the program turns to it.
     void ShowPage(int sheet, const char* page) {
         w->Model().ShowSheet(sheet);
         w->Model().SheetNotebook(sheet)->SetPageName(page);
+        QApplication::processEvents();
+    }
+    // The sheet's tab clicked as a person does.
+    void ClickTab(int sheet) {
+        QTabBar* bar = W<QTabWidget>("pc1")->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(sheet).center());
+        QApplication::processEvents();
+        ASSERT_EQ(w->Model().Sheet(), sheet);
+    }
+    // The window made active again (after a dialog, as a person's click would) and the widget
+    // given the keyboard.
+    void Focus(QWidget* widget) {
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        widget->setFocus();
         QApplication::processEvents();
     }
     template <class T>
@@ -93,6 +157,13 @@ protected:
             if (a->objectName() == name) return a;
         ADD_FAILURE() << "no action " << name;
         return nullptr;
+    }
+    void Trigger(const char* action) {
+        QAction* a = Act(action);
+        ASSERT_NE(a, nullptr) << action;
+        ASSERT_TRUE(a->isEnabled()) << action;
+        a->trigger();
+        QApplication::processEvents();
     }
     QString Demo() const { return QString(CLX_BUILD_ROOT) + "/Bin/Rsc/Eng/demo.cxz"; }
     // A copy of the demonstration document the scenario may change and save.
@@ -115,18 +186,12 @@ protected:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
         QApplication::processEvents();
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        if (!editor) {   // a drop-down cell: type into whatever editor opened
-            QWidget* f = QApplication::focusWidget();
-            ASSERT_NE(f, nullptr);
-            QTest::keyClicks(f, text);
-            QTest::keyClick(f, leave);
-        } else {
-            editor->selectAll();
-            QTest::keyClicks(editor, text);
-            QTest::keyClick(editor, leave);
-        }
-        QApplication::processEvents();
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, nullptr);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, leave);
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
     QString Cell(const char* grid, int row, const char* field) {
         QAbstractItemModel* m = W<QTableView>(grid)->model();
@@ -140,12 +205,13 @@ protected:
         return -1;
     }
 
-    std::vector<std::string> messages, dialogs, opened;
-    int answer = QMessageBox::No;
-    bool answerDialogs = false;
+    std::vector<std::string> opened;   // addresses the desktop was asked to open
     fs::path dir;
     std::unique_ptr<IniFile> user, store;
     std::unique_ptr<MainWindow> w;
+    QTimer* person = nullptr;
+    QList<QPointer<QWidget>> handled;
+    RecoveryClock::time_point now = RecoveryClock::time_point(std::chrono::seconds(1'800'000'000));
 };
 
 }  // namespace clx::gui::testing
