@@ -4,6 +4,7 @@
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "platform/datetime.h"
@@ -11,9 +12,10 @@
 namespace clx::gui {
 
 DateField::DateField(QWidget* parent) : QLineEdit(parent) {
-    QAction* open = addAction(QIcon::fromTheme(QStringLiteral("x-office-calendar")), QLineEdit::TrailingPosition);
+    QIcon icon = QIcon::fromTheme(QStringLiteral("x-office-calendar"));
+    if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_ArrowDown);   // no icon theme
+    QAction* open = addAction(icon, QLineEdit::TrailingPosition);
     open->setToolTip(QStringLiteral("Choose from a calendar (Alt+Down)"));
-    if (open->icon().isNull()) open->setText(QStringLiteral("▾"));
     connect(open, &QAction::triggered, this, [this] { emit calendarRequested(); });
 }
 

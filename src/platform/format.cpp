@@ -528,6 +528,14 @@ std::optional<TDateTime> ParseDate(std::string_view text, std::string_view forma
         }
     }
 
+    // With the month named ("11 May 2026", "May 11, 2026") the long number is the year and the
+    // other the day, whatever the order of the entry format.
+    if (namedMonth != 0 && numbers.size() == 2 && (numbers[0].size() > 2) != (numbers[1].size() > 2)) {
+        const bool yearFirst = numbers[0].size() > 2;
+        const auto d = ReadInt(numbers[yearFirst ? 1 : 0]), y = ReadInt(numbers[yearFirst ? 0 : 1]);
+        if (!d || !y || numbers[yearFirst ? 0 : 1].size() > 4) return std::nullopt;
+        return TryEncodeDate(*y, namedMonth, *d);
+    }
     int day = 0, month = namedMonth, year = 0;
     size_t next = 0;
     for (Part p : *order) {

@@ -444,7 +444,7 @@ Locale Locale::Neutral() {
     Locale loc;
     loc.country.clear();
     loc.countryName.clear();
-    loc.shortDateFormat = "yyyy/mm/dd";
+    loc.shortDateFormat = "yyyy-mm-dd";   // written out, so titles that show the pattern read right
     loc.longDateFormat = "dddd d mmmm yyyy";
     loc.dateSeparator = '-';
     loc.timeFormat = "hh:nn:ss";

@@ -226,6 +226,14 @@ TEST(ParseDate, OrderSeparatorsAndYears) {
         {"25 Dec 2003", "dd/mm/yyyy", xmas},
         {"December 25, 2003", "mm/dd/yyyy", xmas},
         {"Thu 25/12/2003", "ddd dd/mm/yyyy", xmas},
+        // A named month fixes which number is the year, whatever the entry format's order; ISO
+        // 8601 reads in any format.
+        {"25 Dec 2003", "yyyy-mm-dd", xmas},
+        {"December 25, 2003", "dd/mm/yyyy", xmas},
+        {"2003 Dec 25", "mm/dd/yyyy", xmas},
+        {"2003-12-25", "dd/mm/yyyy", xmas},
+        {"2003-12-25", "mm/dd/yyyy", xmas},
+        {"2003-02-30", "dd/mm/yyyy", std::nullopt},
         {"12/25/2003", "", xmas},                // the locale's short date order
         {"29/02/2024", "dd/mm/yyyy", EncodeDate(2024, 2, 29)},
         {"29/02/2023", "dd/mm/yyyy", std::nullopt},
