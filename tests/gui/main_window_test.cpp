@@ -255,17 +255,7 @@ TEST_F(MainWindowGui, TheOutputWizardWritesACalendar) {
         emit reminder->activated(dayBefore);
         const QByteArray shots = qgetenv("CLX_SCREENSHOTS");
         if (!shots.isEmpty()) wizard->grab().save(QString(shots) + "/22-OutputWizardCalendar.png");
-        // The save dialog: the file typed as a person would.
-        std::function<void(int)> answer = [&](int tries) {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!d || d->objectName() != "saveFileDialog") {
-                if (tries > 0) QTimer::singleShot(20, [&, tries] { answer(tries - 1); });
-                return;
-            }
-            d->findChild<QLineEdit*>("fileNameEdit")->setText(ics);
-            d->accept();
-        };
-        QTimer::singleShot(20, [&] { answer(100); });
+        fileNames.push_back(ics.toStdString());   // typed into the save dialog
         QTest::mouseClick(wizard->findChild<QPushButton*>("sbCreateIcs"), Qt::LeftButton);
         wizard->findChild<QAction*>("acExit")->trigger();
     });

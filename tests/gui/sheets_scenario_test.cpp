@@ -182,16 +182,7 @@ TEST_F(SheetsScenario, MultipleDescribesItsSpansAndExportsTheAmounts) {
         if (!names->isChecked()) QTest::mouseClick(names, Qt::LeftButton);
         auto* launch = wizard->findChild<QCheckBox*>("cbLaunchCsv");
         if (launch->isChecked()) QTest::mouseClick(launch, Qt::LeftButton);
-        std::function<void(int)> answer = [&](int tries) {
-            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!d || d->objectName() != "saveFileDialog") {
-                if (tries > 0) QTimer::singleShot(20, [&, tries] { answer(tries - 1); });
-                return;
-            }
-            d->findChild<QLineEdit*>("fileNameEdit")->setText(csv);
-            d->accept();
-        };
-        QTimer::singleShot(20, [&] { answer(100); });
+        fileNames.push_back(csv.toStdString());   // typed into the save dialog
         QTest::mouseClick(wizard->findChild<QPushButton*>("sbExportCsv"), Qt::LeftButton);
         wizard->findChild<QAction*>("acExit")->trigger();
     });
