@@ -9,6 +9,8 @@
 #include "app/document_commands.h"
 #include "app/sheet_grids.h"
 #include "engine/julian.h"
+#include "engine/periodrule.h"
+#include "engine/skipset.h"
 #include "engine/series.h"
 #include "files/options.h"
 #include "files/skipfile.h"
@@ -554,6 +556,27 @@ void TFMain::CreateSheetControls() {
     // Calendar.
     Calendar& cal = Add<Calendar>("mcal1");
     cal.SetParent("Calendar");
+    // The calculator's closed days other than weekends (holidays, court closures), named on hover.
+    cal.marksFor = [this](int year, int month) {
+        std::vector<std::pair<int32_t, std::string>> marks;
+        const SkipSet* skip = &session_->CalculatorSkip();
+        if (!IsSkipActive(skip)) return marks;
+        const bool invert = session_->Context().invert;
+        const auto first = TryEncodeDate(year, month, 1);
+        if (!first) return marks;
+        for (int d = 0; d < DaysInMonth(year, month); ++d) {
+            const int32_t day = WholeDays(*first) + d;
+            const std::string why = ClosedDayReason(skip, invert, day, session_->Cfg().GetLocale());
+            if (why.empty() || why == "is a weekend day" || why == "is a skipped weekday") continue;
+            marks.emplace_back(day, FormatDateTime("dddd d mmmm yyyy", day, session_->Cfg().GetLocale()) + " " + why);
+        }
+        return marks;
+    };
+    Button& today = Add<Button>("sbCalToday");
+    today.SetCaption("&Today");
+    today.SetHint("Show today's month with today chosen");
+    today.SetParent("Calendar");
+    today.onClick = [this] { Get<Calendar>("mcal1").UserSetDate(session_->Context().Today()); };
     // The options' first day of week: 0 Monday ... 6 Sunday; 7 (or no options) the locale's,
     // which the calendar widget knows itself (0 here).
     if (const Options* o = session_->InstalledOptions(); o && o->header.firstDayOfWeek < kFirstDayLocaleDefault)
@@ -1002,6 +1025,7 @@ void TFMain::Activate() {
 
 void TFMain::AfterDocumentChange() {
     RefreshPlanMenus();
+    Get<Calendar>("mcal1").RefreshMarks();
     for (const SheetNavEntry& e : SheetNav()) SettleButtons(e.index);
     SyncGridColumns();
     ShowNotes();
@@ -1450,6 +1474,7 @@ void TFMain::RefreshSkipMenu() {
 
 void TFMain::CalculatorSkipChosen(const SkipFileSelection& sel) {
     session_->KeepCalculatorSkipFile();
+    Get<Calendar>("mcal1").RefreshMarks();
     if (sel.documentModified) LogModify();
     session_->MutableContext().invert = Doc().header.Get(hdr::cbInvertSkip);
     session_->Interval().SkipFileChosen();

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QTextCharFormat>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -550,9 +551,13 @@ void Binder::Setup(Binding& b) {
     }
     case ControlKind::Calendar: {
         auto& cal = static_cast<Calendar&>(c);
-        connect(static_cast<QCalendarWidget*>(w), &QCalendarWidget::clicked, this, [&cal, user](QDate d) {
+        auto* widget = static_cast<QCalendarWidget*>(w);
+        connect(widget, &QCalendarWidget::clicked, this, [&cal, user](QDate d) {
             if (user()) cal.UserSetDate(FromQDate(d));
         });
+        connect(widget, &QCalendarWidget::currentPageChanged, this,
+                [&cal, widget](int year, int month) { MarkCalendar(cal, *widget, year, month); });
+        MarkCalendar(cal, *widget, widget->yearShown(), widget->monthShown());
         break;
     }
     case ControlKind::RichEdit:
@@ -758,6 +763,10 @@ void Binder::PushItems(Binding& b) {
     Control& c = *b.control;
     QWidget* w = b.widget;
     switch (c.Kind()) {
+    case ControlKind::Calendar:
+        if (auto* cw = qobject_cast<QCalendarWidget*>(w))
+            MarkCalendar(static_cast<Calendar&>(c), *cw, cw->yearShown(), cw->monthShown());
+        break;
     case ControlKind::RadioGroup: {
         const auto& items = static_cast<RadioGroup&>(c).Items();
         auto buttons = b.radios->buttons();
@@ -828,6 +837,18 @@ void Binder::PushItems(Binding& b) {
         break;
     default:
         break;
+    }
+}
+
+void Binder::MarkCalendar(Calendar& cal, QCalendarWidget& widget, int year, int month) {
+    widget.setDateTextFormat(QDate(), QTextCharFormat());   // the marks of the month shown before
+    if (!cal.marksFor) return;
+    for (const auto& [day, words] : cal.marksFor(year, month)) {
+        QTextCharFormat f;
+        f.setForeground(QColor(178, 34, 34));
+        f.setFontWeight(QFont::Bold);
+        f.setToolTip(Q(words));
+        widget.setDateTextFormat(ToQDate(day), f);
     }
 }
 

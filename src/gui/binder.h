@@ -44,6 +44,7 @@
 
 class QAction;
 class QButtonGroup;
+class QCalendarWidget;
 class QMenu;
 class QWidget;
 
@@ -104,6 +105,7 @@ public:
     TableModel* ModelOf(std::string_view gridName) const;
 
 private:
+    static void MarkCalendar(Calendar& cal, QCalendarWidget& widget, int year, int month);
     // A typed date field: read on Tab, Enter or leaving it; its calendar drops down.
     void BindDateField(DateEdit& d, DateField& field);
     std::string DateFieldFormat(const DateEdit& d) const;

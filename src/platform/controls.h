@@ -530,6 +530,10 @@ public:
     void SetFirstDayOfWeek(int d);
     ClickHandler onClick;
     void UserSetDate(TDateTime d);
+    // The days of a month (year, month 1-12) to mark, each with the words shown on hover.
+    std::function<std::vector<std::pair<int32_t, std::string>>(int, int)> marksFor;
+    // The marks changed (another skip-date file): the month shown is marked again.
+    void RefreshMarks() { Notify(ControlChange::Items); }
 
 private:
     TDateTime date_ = 0;

@@ -4,6 +4,8 @@
 #include <set>
 #include <QCalendarWidget>
 #include <QLabel>
+#include <QTextCharFormat>
+#include <QTextEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -322,6 +324,52 @@ TEST_F(DeadlineScenario, StartLinksNeverPrint) {
     EXPECT_FALSE(wizard);
     EXPECT_EQ(w->Model().Sheet(), shProRata);
     EXPECT_EQ(std::string(w->Model().CurrentPageName()), "ProIntro");
+}
+
+// A click on a button right after typing in a field commits the field and acts, on the same click.
+TEST_F(DeadlineScenario, TheFirstClickAfterTypingActs) {
+    Start(DemoCopy());
+    ShowPage(shProRata, "ProBill");
+    auto* to = W<QLineEdit>("edProDTo");
+    Focus(to);
+    to->selectAll();
+    Type("2024-06-30");
+    QTest::mouseClick(W<QPushButton>("sbNextPro"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(w->Model().Get<DateEdit>("edProDTo").Value(), EncodeDate(2024, 6, 30));
+    EXPECT_NE(std::string(w->Model().CurrentPageName()), "ProBill") << "the click went on to the next page";
+
+    ShowPage(shVarious, "Easter");
+    auto* years = W<QWidget>("edEasterYears");
+    Focus(years);
+    Press(Qt::Key_End);
+    Press(Qt::Key_Backspace);
+    Press(Qt::Key_Backspace);
+    Press(Qt::Key_Backspace);
+    Type("5");
+    QTest::mouseClick(W<QAbstractButton>("sbEaster"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(W<QTextEdit>("redEaster")->toPlainText().trimmed().isEmpty()) << "the first Calculate lists the dates";
+}
+
+// The Calendar marks the days the calculator's skip-date file closes (holidays, not weekends),
+// named on hover, and its Today button shows today's month.
+TEST_F(DeadlineScenario, TheCalendarMarksHolidays) {
+    Start(DemoCopy());
+    ShowPage(shMath, "MathSkip");
+    Choose("sbXdaCalc", "England and Wales");
+    ClickTab(shCalendar);
+    auto* calendar = W<QCalendarWidget>("mcal1");
+    calendar->setCurrentPage(2026, 12);
+    QApplication::processEvents();
+    const QTextCharFormat xmas = calendar->dateTextFormat(QDate(2026, 12, 25));
+    EXPECT_NE(xmas.toolTip().indexOf("Christmas"), -1) << xmas.toolTip().toStdString();
+    EXPECT_TRUE(calendar->dateTextFormat(QDate(2026, 12, 19)).toolTip().isEmpty()) << "a Saturday is not marked";
+    calendar->setCurrentPage(2020, 1);
+    QTest::mouseClick(W<QAbstractButton>("sbCalToday"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 13));
+    EXPECT_EQ(calendar->monthShown(), 12);
 }
 
 }  // namespace
