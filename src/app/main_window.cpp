@@ -1800,9 +1800,11 @@ void TFMain::PrintSheet(int sheet) {
     };
     if (exportActions) exportActions(actions);
     ToolRec& record = Doc().tools[static_cast<size_t>(info.outputRecord)];
-    ApplyLaunchChoices(record, userSettings_);
+    // The wizard shows the user's launch choices; a cancelled wizard leaves the record alone.
+    ToolRec shown = record;
+    ApplyLaunchChoices(shown, userSettings_);
     // Accepting changes the record, not the modified flag: it is written with the next save.
-    RunOutputWizard(params, record, ui_, session_->Cfg().ResourceFolder(), std::move(actions));
+    if (RunOutputWizard(params, shown, ui_, session_->Cfg().ResourceFolder(), std::move(actions))) record = shown;
 }
 
 PrintLayoutResult TFMain::ShowLayout(int sheet, unsigned hiddenTabs, unsigned hiddenControls, const Action* action) {

@@ -38,23 +38,11 @@ protected:
         };
         QTimer::singleShot(20, *poll);
     }
-    // The save dialog answered with the file typed as a person would.
-    void AnswerSave(const QString& file) {
-        WhenModal("saveFileDialog", [file](QWidget* d) {
-            d->findChild<QLineEdit*>("fileNameEdit")->setText(file);
-            qobject_cast<QDialog*>(d)->accept();
-        });
-    }
     static void Choose(QComboBox* combo, const char* text) {
         const int i = combo->findText(text);
         ASSERT_GE(i, 0) << text;
         combo->setCurrentIndex(i);
         emit combo->activated(i);
-    }
-    void ClickTab(int sheet) {
-        QTabBar* bar = W<QTabWidget>("pc1")->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(sheet).center());
-        QApplication::processEvents();
     }
 };
 
@@ -189,13 +177,11 @@ TEST_F(WindowItems, ExportsAndCopiesSayWhatTheyDid) {
         QTest::mouseClick(wizard->findChild<QPushButton*>("sbNext"), Qt::LeftButton);
         QApplication::processEvents();
         launchTicked = wizard->findChild<QCheckBox*>("cbLaunchSylk")->isChecked();
-        AnswerSave(slk);
+        fileNames.push_back(slk.toStdString());
         QTest::mouseClick(wizard->findChild<QPushButton*>("sbCreateSylk"), Qt::LeftButton);
         wizard->findChild<QAction*>("acExit")->trigger();
     });
-    QAction* print = Act("acPrint");   // File > Print
-    ASSERT_TRUE(print && print->isEnabled());
-    print->trigger();
+    Trigger("acPrint");   // File > Print
     QApplication::processEvents();
     EXPECT_FALSE(launchTicked);
     EXPECT_TRUE(fs::is_regular_file(slk.toStdString()));
