@@ -97,6 +97,12 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent) : QMainWindow(par
     tabs->tabBar()->setUsesScrollButtons(false);
     tabs->tabBar()->setElideMode(Qt::ElideRight);
     tabs->tabBar()->setExpanding(false);
+    // Narrower side padding lets all the captions stand whole at 1024 wide.
+    tabs->tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 4px 6px; margin-right: 1px; border: 1px solid palette(mid);"
+        " border-bottom: none; border-top-left-radius: 3px; border-top-right-radius: 3px;"
+        " background: palette(button); }"
+        "QTabBar::tab:selected { background: palette(base); }"));
     // Each sheet's widgets are built when the sheet is first shown: a window of every sheet's
     // pages would take several times as long to appear. The tab pages themselves exist at once.
     for (const SheetNavEntry& e : SheetNav()) {

@@ -46,8 +46,8 @@ protected:
     }
 };
 
-// At 1024 by 600 every tab sits inside the bar without scroll buttons, the window is not
-// forced larger than the screen, and Start and Interval are reached with a click.
+// At 1024 by 600 every tab sits inside the bar, whole, without scroll buttons; the window is
+// not forced larger than the screen, and Start and Interval are reached with a click.
 TEST_F(WindowItems, EveryTabIsInSightAt1024By600) {
     Start(DemoCopy());
     w->BuildAllSheets();
@@ -57,12 +57,16 @@ TEST_F(WindowItems, EveryTabIsInSightAt1024By600) {
     EXPECT_LE(least.width(), 1024);
     EXPECT_LE(least.height(), 600);
     EXPECT_EQ(w->size(), QSize(1024, 600));
+    const QByteArray shots = qgetenv("CLX_SCREENSHOTS");
+    if (!shots.isEmpty()) w->grab().save(QString(shots) + "/30-Window1024x600.png");
     QTabBar* bar = W<QTabWidget>("pc1")->tabBar();
     for (QToolButton* b : bar->findChildren<QToolButton*>()) EXPECT_FALSE(b->isVisible()) << "scroll buttons";
     for (int i = 0; i < bar->count(); ++i) {
         if (!bar->isTabVisible(i)) continue;
         EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << bar->tabToolTip(i).toStdString();
         EXPECT_FALSE(bar->tabToolTip(i).isEmpty()) << "the whole caption on hover";
+        EXPECT_GE(bar->tabRect(i).width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)))
+            << bar->tabText(i).toStdString() << " is cut at 1024 wide";
     }
     ClickTab(shInterval);
     EXPECT_EQ(w->Model().Sheet(), shInterval);
