@@ -16,6 +16,8 @@
 #include "files/skipfile.h"
 #include "output/delimited.h"
 #include "output/export_launch.h"
+#include "app/help_viewer.h"
+#include "app/export_notice.h"
 #include "output/grid_export.h"
 #include "output/output_wizard.h"
 #include "output/tokens.h"
@@ -420,9 +422,12 @@ void TFMain::CreateControls() {
         Button& b = Add<Button>(name);
         b.SetAction(&Get<Action>(action));
     }
+    // The desktop shows a menu's caption as its entry in the menu above: without one the
+    // File and Tools menus had blank entries.
     Menu& tool = Add<Menu>("miTool");
+    tool.SetCaption("Sheet");
     tool.SetItems({{"miToolItem", "", &Get<Action>("acToolNil"), true, false, {}, {}}});
-    Add<Menu>("mru1");
+    Add<Menu>("mru1").SetCaption("Recent Files");
 
     CreateSheetControls();
 }
@@ -1725,13 +1730,7 @@ void TFMain::acHelpExecute() {
 }
 
 void TFMain::ShowHelpTopic(int topic) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(HelpFile(), ec)) {
-        ui_.Information("The user manual is not installed; it belongs at|" + HelpFile());
-        return;
-    }
-    if (!ui_.ShowHelp(HelpFile(), topic) && !ui_.ShowHelp(HelpFile(), 1000))
-        ui_.Error("The user manual could not be opened in the web browser:|" + HelpFile());
+    ShowManualTopic(ui_, HelpFile(), topic);
 }
 
 bool TFMain::acExitExecute() {
@@ -1819,13 +1818,18 @@ void TFMain::PrintSheet(int sheet) {
     };
     actions.copyToClipboard = [this, kind](const TOutRunParam&) {
         BusyCursor busy(ui_);
-        const ClipboardContent c = GridClipboard(SheetExportGrid(*session_, kind));
+        const ExportGrid grid = SheetExportGrid(*session_, kind);
+        const ClipboardContent c = GridClipboard(grid);
         ui_.SetClipboardData(c.text, c.html);
+        ui_.Information(ClipboardNotice(grid, SheetInfoOf(kind).caption), "Copy to Clipboard");
     };
     if (exportActions) exportActions(actions);
     ToolRec& record = Doc().tools[static_cast<size_t>(info.outputRecord)];
+    // The wizard shows the user's launch choices; a cancelled wizard leaves the record alone.
+    ToolRec shown = record;
+    ApplyLaunchChoices(shown, userSettings_);
     // Accepting changes the record, not the modified flag: it is written with the next save.
-    RunOutputWizard(params, record, ui_, session_->Cfg().ResourceFolder(), std::move(actions));
+    if (RunOutputWizard(params, shown, ui_, session_->Cfg().ResourceFolder(), std::move(actions))) record = shown;
 }
 
 PrintLayoutResult TFMain::ShowLayout(int sheet, unsigned hiddenTabs, unsigned hiddenControls, const Action* action) {
@@ -1889,16 +1893,18 @@ void TFMain::ExportFile(ToolRec& record, SheetKind kind, ToolFile which) {
     const std::optional<std::string> chosen = ChooseExportFile(dialog);
     if (!chosen) return;
     record.SetFileName(which, StoredFileName(*chosen));
+    size_t rows = 0;
     {
         BusyCursor busy(ui_);
         const ExportGrid grid = SheetExportGrid(*session_, kind);
         // A file that cannot be written says so, naming it; nothing half-written stays.
         if (web) WriteWebPage(grid, *chosen);
         else WriteSylk(grid, *chosen);
+        rows = grid.RowCount();
     }
-    if (record.Launch(web ? kLaunchWeb : kLaunchSylk) &&
-        !LaunchExportedFile(ui_, *chosen, web ? ExportFileKind::WebPage : ExportFileKind::Sylk))
-        ui_.Error("No application opened " + *chosen);
+    const ExportFileKind fileKind = web ? ExportFileKind::WebPage : ExportFileKind::Sylk;
+    RememberLaunchChoice(userSettings_, record, fileKind);
+    AfterExport(ui_, *chosen, fileKind, record.Launch(LaunchBitOf(fileKind)), CountOf(rows, "row", "rows"));
 }
 
 void TFMain::ExportCalendar(SheetKind kind, std::optional<int> reminderDays) {
@@ -1922,10 +1928,11 @@ void TFMain::ExportCalendar(SheetKind kind, std::optional<int> reminderDays) {
         // A file that cannot be written says so, naming it; nothing half-written stays.
         WriteCalendar(*chosen, events.events, options);
     }
+    std::string said = fmt::format("{} written to|{}", CountOf(events.events.size(), "event", "events"), *chosen);
     if (events.leftOut > 0)
-        ui_.Information(fmt::format("{} {} of the {} sheet had no date and {} left out of the calendar.", events.leftOut,
-                                    events.leftOut == 1 ? "row" : "rows", info.caption,
-                                    events.leftOut == 1 ? "was" : "were"));
+        said += fmt::format("||{} {} of the {} sheet had no date and {} left out of the calendar.", events.leftOut,
+                            events.leftOut == 1 ? "row" : "rows", info.caption, events.leftOut == 1 ? "was" : "were");
+    ui_.Information(said, "Export");
 }
 
 std::string TFMain::StoredFileName(const std::string& fileName) const {
@@ -1948,6 +1955,7 @@ void TFMain::ExportCsv(ToolRec& record, const TOutRunParam& params) {
     const std::optional<std::string> chosen = ChooseExportFile(dialog);
     if (!chosen) return;
     record.SetFileName(ToolFile::Csv, StoredFileName(*chosen));
+    std::string written = "The file";
     if (params.onExport) {
         params.onExport(record);
     } else {
@@ -1957,9 +1965,10 @@ void TFMain::ExportCsv(ToolRec& record, const TOutRunParam& params) {
         WriteDelimited(*table, *chosen, params.fieldList, record.FieldNames(),
                        DelimiterText(record.Delimiter(), cfg.GetLocale()), cfg.DateEntryFormat(), cfg.GetLocale(),
                        &ui_);
+        written = CountOf(static_cast<size_t>(table->RecordCount()), "row", "rows");
     }
-    if (record.Launch(kLaunchCsv) && !LaunchExportedFile(ui_, *chosen, ExportFileKind::Delimited))
-        ui_.Error("No application opened " + *chosen);
+    RememberLaunchChoice(userSettings_, record, ExportFileKind::Delimited);
+    AfterExport(ui_, *chosen, ExportFileKind::Delimited, record.Launch(kLaunchCsv), written);
 }
 
 void TFMain::RefreshRecentMenu() {
@@ -2021,10 +2030,20 @@ void TFMain::convertJG(int tag) {
 void TFMain::calculateEaster() {
     SyncHeader(SyncDirection::ToHeader);
     const DocumentHeader& h = Doc().header;
-    const std::string text = EasterTableText(h.Get(hdr::edEasterFirstYear), h.Get(hdr::edEasterYears),
-                                             session_->Cfg().DateDisplayFormat(), session_->Cfg().GetLocale());
-    RichText rt = RichText::FromPlainText(text);
-    Get<RichEdit>("redEaster").SetText(rt);
+    const int first = h.Get(hdr::edEasterFirstYear), years = h.Get(hdr::edEasterYears);
+    const Config& cfg = session_->Cfg();
+    std::string text = EasterTableText(first, years, cfg.DateDisplayFormat(), cfg.GetLocale());
+    // The page promises the dates on the clipboard, one to a line, ready to paste into a list.
+    if (years > 0) {
+        ui_.SetClipboardText(EasterDateLines(first, years, cfg.DateDisplayFormat(), cfg.GetLocale()));
+        std::string note = kFactoryEasterClipText;
+        if (const Options* o = session_->InstalledOptions()) {
+            DataTokenEngine words(const_cast<MemTable&>(o->taWrd), cfg.GetLocale());
+            note = words.WordText(kEasterClipToken);
+        }
+        text = EasterBoxText(text, note);
+    }
+    Get<RichEdit>("redEaster").SetText(RichText::FromPlainText(text));
 }
 
 }  // namespace clx

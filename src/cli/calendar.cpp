@@ -42,7 +42,11 @@ public:
             j["years"] = std::move(years);
             WriteJson(out, j);
         } else {
-            out << text;   // exactly the clipboard's text
+            // The table's text, ending its last line like the others so that a shell prompt
+            // or the next command's output starts on a line of its own.
+            if (text.ends_with(", ")) text.resize(text.size() - 2);
+            if (!text.ends_with("\n")) text += "\r\n";
+            out << text;
         }
         return 0;
     }

@@ -77,28 +77,44 @@ GregorianDateTime JulianToGregorian(double julianDate) {
 
 bool NeedsGregorianNote(TDateTime date) { return date < EncodeDate(1753, 1, 1); }
 
-std::string EasterTableText(int firstYear, int years, std::string_view dateFormat, const Locale& loc) {
-    std::string text = "Easter Sunday\r\n";
-    if (years <= 0) return text;
+namespace {
+
+void CheckEasterYears(int firstYear, int years) {
     if (firstYear < kMinYear || firstYear > kMaxYear || int64_t{firstYear} + years - 1 > kMaxYear)
         throw std::invalid_argument("Easter table: the years " + std::to_string(firstYear) + " to " +
                                     std::to_string(int64_t{firstYear} + years - 1) +
                                     " lie outside the calendar");
+}
+
+// One year's entry of the table.
+std::string EasterEntry(int y, std::string_view dateFormat, const Locale& loc) {
+    const TDateTime e = EcclesiasticEaster(y);
+    const std::optional<TDateTime> a = AstronomicEaster(y, 0);
+    // Outside 1600..3999 the Gregorian computus gives no date to compare with.
+    if (a && *a != e)
+        return FormatDateTime(dateFormat, e, loc) + "(ecclesiastic) | " + FormatDateTime(dateFormat, *a, loc) +
+               "(astronomic)";
+    return FormatDateTime(dateFormat, e, loc);
+}
+
+}  // namespace
+
+std::string EasterTableText(int firstYear, int years, std::string_view dateFormat, const Locale& loc) {
+    std::string text = "Easter Sunday\r\n";
+    if (years <= 0) return text;
+    CheckEasterYears(firstYear, years);
     for (int c = 1; c <= years; ++c) {
-        const int y = firstYear + c - 1;
-        const TDateTime e = EcclesiasticEaster(y);
-        const std::optional<TDateTime> a = AstronomicEaster(y, 0);
-        // Outside 1600..3999 the Gregorian computus gives no date to compare with.
-        if (a && *a != e) {
-            text += FormatDateTime(dateFormat, e, loc);
-            text += "(ecclesiastic) | ";
-            text += FormatDateTime(dateFormat, *a, loc);
-            text += "(astronomic)";
-        } else {
-            text += FormatDateTime(dateFormat, e, loc);
-        }
+        text += EasterEntry(firstYear + c - 1, dateFormat, loc);
         text += c % 5 != 0 ? ", " : "\r\n";
     }
+    return text;
+}
+
+std::string EasterDateLines(int firstYear, int years, std::string_view dateFormat, const Locale& loc) {
+    std::string text;
+    if (years <= 0) return text;
+    CheckEasterYears(firstYear, years);
+    for (int y = firstYear; y < firstYear + years; ++y) text += EasterEntry(y, dateFormat, loc) + "\n";
     return text;
 }
 

@@ -68,6 +68,9 @@ bool NeedsGregorianNote(TDateTime date);
 // followed by ", " or, after every fifth, "\r\n". Throws std::invalid_argument when the years
 // leave 1..9999.
 std::string EasterTableText(int firstYear, int years, std::string_view dateFormat, const Locale& loc);
+// The same dates one to a line ("\n" after each), as they are pasted into a list; empty when
+// years is 0 or less.
+std::string EasterDateLines(int firstYear, int years, std::string_view dateFormat, const Locale& loc);
 // The information box after the table went to the clipboard.
 std::string EasterBoxText(std::string_view tableText, std::string_view easterClipText);
 

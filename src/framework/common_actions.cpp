@@ -165,6 +165,8 @@ Tdmc::Tdmc(std::string commonDateFormat, const Locale& locale)
         a.SetGlyph(d.glyph);
         a.onExecute = [this](Action& action) { ActionWordControl(action); };
     }
+    // No spell checker is at hand: a Spelling button that does nothing stays out of sight.
+    acSpell.SetVisible(false);
 }
 
 void Tdmc::EnterWordControl(RichEdit& editor) {

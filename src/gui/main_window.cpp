@@ -32,6 +32,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
@@ -44,6 +45,7 @@
 #include "gui/binder.h"
 #include "gui/form_layout.h"
 #include "gui/guided_dialog.h"
+#include "gui/help_viewer_dialog.h"
 #include "gui/print_layout_dialog.h"
 #include "gui/painter_canvas.h"
 #include "app/sheet_report.h"
@@ -90,6 +92,17 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent) : QMainWindow(par
     auto* tabs = new QTabWidget(split);
     tabs->setObjectName("pc1");
     tabs->setDocumentMode(true);
+    // Every tab in sight on a small screen (1024 wide): captions give way, whole on hover,
+    // rather than scrolling Start and Interval out of the bar.
+    tabs->tabBar()->setUsesScrollButtons(false);
+    tabs->tabBar()->setElideMode(Qt::ElideRight);
+    tabs->tabBar()->setExpanding(false);
+    // Narrower side padding lets all the captions stand whole at 1024 wide.
+    tabs->tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { padding: 4px 6px; margin-right: 1px; border: 1px solid palette(mid);"
+        " border-bottom: none; border-top-left-radius: 3px; border-top-right-radius: 3px;"
+        " background: palette(button); }"
+        "QTabBar::tab:selected { background: palette(base); }"));
     // Each sheet's widgets are built when the sheet is first shown: a window of every sheet's
     // pages would take several times as long to appear. The tab pages themselves exist at once.
     for (const SheetNavEntry& e : SheetNav()) {
@@ -97,7 +110,7 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent) : QMainWindow(par
         tab->setObjectName(Q(e.caption));
         new QVBoxLayout(tab);
         tab->layout()->setContentsMargins(8, 8, 8, 8);
-        tabs->addTab(tab, Q(e.caption));
+        tabs->setTabToolTip(tabs->addTab(tab, Q(e.caption)), Q(e.caption));
     }
     // Before the binder's own handler, so the model finds the sheet built.
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { EnsureSheet(index); });
@@ -197,6 +210,7 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent) : QMainWindow(par
         wizard.onClose = nullptr;
         return true;
     });
+    RegisterHelpViewer(*ui_);
     // The print layout, before a report and from Tools; its tool bar shares the word actions.
     ui_->RegisterModal("TFdcpopt", [this](ModalForm& f, QWidget* parent) {
         std::vector<QAction*> word;

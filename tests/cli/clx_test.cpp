@@ -377,10 +377,18 @@ TEST(ClxSeries, ARuleMovesDatesOffSkippedDays) {
 
 // --- easter, julian, gregorian -------------------------------------------------------------
 
-TEST(ClxEaster, PrintsTheClipboardTextExactly) {
+// The table five to a line; a short last line ends like a full one, without the dangling comma.
+TEST(ClxEaster, PrintsTheTableEndingWithALineBreak) {
     Outcome o = Clx({"easter", "2024", "3"});
     ASSERT_EQ(o.code, 0) << o.err;
-    EXPECT_EQ(o.out, "Easter Sunday\r\nSun 03/31/2024, Sun 04/20/2025, Sun 04/05/2026, ");
+    EXPECT_EQ(o.out, "Easter Sunday\r\nSun 03/31/2024, Sun 04/20/2025, Sun 04/05/2026\r\n");
+
+    o = Clx({"easter", "2024", "6"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out,
+              "Easter Sunday\r\n"
+              "Sun 03/31/2024, Sun 04/20/2025, Sun 04/05/2026, Sun 03/28/2027, Sun 04/16/2028\r\n"
+              "Sun 04/01/2029\r\n");
 
     o = Clx({"easter", "2024", "10"});
     ASSERT_EQ(o.code, 0) << o.err;

@@ -267,7 +267,10 @@ TEST_F(MainWindowGui, TheOutputWizardWritesACalendar) {
     EXPECT_NE(text.find("DTSTART:20240603T001500\r\n"), std::string::npos) << text;
     // 09:00 the day before an event at 00:15 is 15 hours 15 minutes before it.
     EXPECT_NE(text.find("TRIGGER:-PT15H15M\r\n"), std::string::npos) << text;
-    EXPECT_TRUE(messages.empty());
+    // Only the confirmation naming the file.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("events written to"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("events.ics"), std::string::npos) << messages[0];
 }
 
 
