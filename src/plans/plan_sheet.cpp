@@ -219,15 +219,22 @@ std::string StepRuleText(int64_t skipping) {
 std::string PlanSheet::StepHow(int row) {
     MemTable& steps = engine_.PlanSteps();
     if (row < 0 || row >= steps.RecordCount()) return {};
-    const auto& v = steps.RowValues(row);
-    auto integer = [&](MemTable& t, const std::vector<Value>& values, const char* field) -> std::optional<int64_t> {
+    auto integer = [](MemTable& t, const std::vector<Value>& values, const char* field) -> std::optional<int64_t> {
         const int i = t.FieldIndex(field);
         if (i < 0) return std::nullopt;
         if (auto* n = std::get_if<int64_t>(&values[static_cast<size_t>(i)])) return *n;
         return std::nullopt;
     };
+    const auto& v = steps.RowValues(row);
+    // The period and its rule are the master step's; a step typed in by hand has none.
+    const auto master = integer(steps, v, "mUkey");
     const auto relativeTo = integer(steps, v, "RelativeTo");
-    if (!relativeTo) return {};
+    if (!master || *master <= 0 || !relativeTo) return {};
+    MemTable& masters = engine_.MasterSteps();
+    const std::vector<Value>* m = nullptr;
+    for (int k = 0; k < masters.RecordCount() && !m; ++k)
+        if (integer(masters, masters.RowValues(k), "Ukey") == master) m = &masters.RowValues(k);
+    if (!m) return {};
     std::string key;
     MemTable& keys = engine_.PlanKeyDates();
     const int name = keys.FieldIndex("Name");
@@ -235,10 +242,10 @@ std::string PlanSheet::StepHow(int row) {
         if (integer(keys, keys.RowValues(k), "RelativeTo") == relativeTo)
             if (auto* s = std::get_if<std::string>(&keys.RowValues(k)[static_cast<size_t>(name)])) key = *s;
     if (key.empty()) return {};
-    const bool before = integer(steps, v, "Relativity").value_or(srAfter) == srBefore;
-    return StepPeriodText(integer(steps, v, "Years").value_or(0), integer(steps, v, "Months").value_or(0),
-                          integer(steps, v, "Days").value_or(0)) +
-           (before ? " before " : " after ") + key + "; " + StepRuleText(integer(steps, v, "Skipping").value_or(0));
+    const bool before = integer(masters, *m, "Relativity").value_or(srAfter) == srBefore;
+    return StepPeriodText(integer(masters, *m, "Years").value_or(0), integer(masters, *m, "Months").value_or(0),
+                          integer(masters, *m, "Days").value_or(0)) +
+           (before ? " before " : " after ") + key + "; " + StepRuleText(integer(masters, *m, "Skipping").value_or(0));
 }
 
 CellColours PlanSheet::KeyDateCellColours(int row, bool focused) {

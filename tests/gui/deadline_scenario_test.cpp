@@ -100,6 +100,11 @@ TEST_F(DeadlineScenario, ChoosingAMasterPlanFromItsMenu) {
     ShowPage(shPlan, "Plan");
     Choose("sbPlan", "Civil Litigation Timetable");
     EXPECT_EQ(W<QWidget>("sbPlan")->property("text").toString(), "Civil Litigation Timetable");
+    // Each generated step says how it was dated, as clx plan run does.
+    ShowPage(shPlan, "Steps");
+    const int row = RowWith("dbgPln", "Step", "Last day to serve the claim form (CPR 7.5)");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Cell("dbgPln", row, "How").left(30), "4 months after Issue Proceedin");
 }
 
 // The calculator's skip-date file is part of the document: chosen, saved, opened again, the
@@ -290,8 +295,8 @@ TEST_F(DeadlineScenario, PrintOpensTheWizardOrIsGreyed) {
                 EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
             }
     }
-    W<QTabWidget>("pc1")->setCurrentIndex(shBirthdays);
-    QApplication::processEvents();
+    ClickTab(shBirthdays);
+    EXPECT_TRUE(W<QWidget>("tbPrint")->isEnabled()) << "the tool bar's Print prints the birthdays";
     QString title;
     QTimer::singleShot(50, [&] {
         for (QWidget* top : QApplication::topLevelWidgets())
