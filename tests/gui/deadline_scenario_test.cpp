@@ -1,6 +1,7 @@
 // Deadline work in the window as a person does it: menus chosen, files chosen, rows typed,
 // documents saved and opened again. Nothing here sets the scene through the model.
 #include <QAbstractButton>
+#include <fstream>
 #include <set>
 #include <QCalendarWidget>
 #include <QLabel>
@@ -263,7 +264,7 @@ TEST_F(DeadlineScenario, TypedDatesInTheGuidedDateFields) {
     field->selectAll();
     Type("31st of never");
     Press(Qt::Key_Tab);
-    QTRY_VERIFY(!messages.empty());
+    ASSERT_TRUE(WaitFor([&] { return !messages.empty(); }));
     EXPECT_NE(messages.back().find("is not a date"), std::string::npos) << messages.back();
     EXPECT_EQ(model.Value(), EncodeDate(2020, 1, 1));
     EXPECT_EQ(field->text(), "01/01/2020");
@@ -272,7 +273,7 @@ TEST_F(DeadlineScenario, TypedDatesInTheGuidedDateFields) {
     Press(Qt::Key_Down, Qt::AltModifier);
     auto* calendar = w->findChild<QCalendarWidget*>();
     ASSERT_NE(calendar, nullptr);
-    QTRY_VERIFY(calendar->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return calendar->isVisible(); }));
     EXPECT_EQ(calendar->selectedDate(), QDate(2020, 1, 1));
     EXPECT_GE(calendar->minimumDate().year(), 1);
     EXPECT_LE(calendar->maximumDate().year(), 9999);
@@ -375,6 +376,42 @@ TEST_F(DeadlineScenario, TheCalendarMarksHolidays) {
     QApplication::processEvents();
     EXPECT_EQ(calendar->selectedDate(), QDate(2026, 12, 13));
     EXPECT_EQ(calendar->monthShown(), 12);
+}
+
+// Every shortcut the manual lists answers on the Math grid: one enabled action carries it, and
+// Alt+N and Alt+B move through the guided pages.
+TEST_F(DeadlineScenario, TheManualsShortcutsWork) {
+    std::ifstream in(std::string(CLX_SOURCE_DIR) + "/resources/help/intro.txt");
+    const std::string manual((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t from = manual.find("## Keyboard shortcuts");
+    ASSERT_NE(from, std::string::npos);
+    const std::string table = manual.substr(from, manual.find("\n## ", from + 1) - from);
+    std::vector<QString> keys;
+    for (size_t at = table.find("**"); at != std::string::npos; at = table.find("**", at + 2)) {
+        const size_t end = table.find("**", at + 2);
+        keys.push_back(QString::fromStdString(table.substr(at + 2, end - at - 2)));
+        at = end;
+    }
+    ASSERT_GE(keys.size(), 8u);
+    Start(DemoCopy());
+    ShowPage(shMath, "MathGrid");
+    Focus(W<QTableView>("dbgMth"));
+    for (const QString& key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        int enabled = 0;
+        for (QAction* a : w->findChildren<QAction*>())
+            if (a->shortcut() == QKeySequence(key) && a->isEnabled()) ++enabled;
+        EXPECT_EQ(enabled, 1) << "one enabled action answers the key";
+    }
+
+    ShowPage(shMath, "MathSkip");
+    Focus(W<QWidget>("sbXdaCalc"));
+    // A mnemonic clicks its button as a person sees it pressed, a moment later.
+    Press(Qt::Key_N, Qt::AltModifier);
+    EXPECT_TRUE(WaitFor([&] { return w->Model().CurrentPageName() == "MathGrid"; }));
+    Focus(W<QTableView>("dbgMth"));
+    Press(Qt::Key_B, Qt::AltModifier);
+    EXPECT_TRUE(WaitFor([&] { return w->Model().CurrentPageName() == "MathSkip"; }));
 }
 
 }  // namespace

@@ -138,6 +138,11 @@ protected:
         QApplication::processEvents();
         ASSERT_EQ(w->Model().Sheet(), sheet);
     }
+    // Lets the event loop run until the condition holds (at most a few seconds); whether it did.
+    static bool WaitFor(const std::function<bool()>& condition) {
+        for (int i = 0; i < 150 && !condition(); ++i) QTest::qWait(20);
+        return condition();
+    }
     // The window made active again (after a dialog, as a person's click would) and the widget
     // given the keyboard.
     void Focus(QWidget* widget) {
