@@ -67,7 +67,9 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
         option->backgroundBrush = b;
         option->palette.setBrush(QPalette::Highlight, b);
     }
-    if (s.text.role != CellColour::Role::Default) {
+    // A tick is drawn in the text colour inside a box of the base colour: a check box cell keeps
+    // the desktop's, or a white tick on a selected row vanishes in its white box.
+    if (s.text.role != CellColour::Role::Default && !model_.ColumnAt(index.column()).checkBox) {
         const QBrush b = TableModel::Brush(s.text, option->palette);
         option->palette.setBrush(QPalette::Text, b);
         option->palette.setBrush(QPalette::HighlightedText, b);

@@ -1,5 +1,7 @@
 #include "app/config.h"
 
+#include "platform/format.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -179,6 +181,27 @@ TEST(ConfigDates, ReportDateTexts) {
         EXPECT_EQ(c.ReportDateTextShort(d), k.brief);
         EXPECT_EQ(c.ReportDateText(0), "");
         EXPECT_EQ(c.ReportDateTextShort(0), "");
+    }
+}
+
+// One day reads the same in the grids (the entry format, and the display format after its
+// weekday) and in reports, exports and calendar descriptions (the report date text), whatever
+// the language the program runs in.
+TEST(ConfigDates, GridsAndReportsAgreeUnderEachLocale) {
+    const TDateTime d = EncodeDate(2026, 5, 11);
+    struct Case { const char* name; Locale loc; const char* shown; };
+    const Case cases[] = {
+        {"en_GB", Locale::FromName("en_GB"), "11/05/2026"},
+        {"en_US", Locale::FromName("en_US"), "05/11/2026"},
+        {"no language", Locale::Neutral(), "2026-05-11"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Config c("/apps/Cal/Bin/prog", k.loc);
+        c.SetDateFormats(0);
+        EXPECT_EQ(FormatDateTime(c.DateEntryFormat(), d, k.loc), k.shown);
+        EXPECT_EQ(FormatDateTime(c.DateDisplayFormat(), d, k.loc), std::string("Mon ") + k.shown);
+        EXPECT_EQ(c.ReportDateText(d), k.shown);
     }
 }
 
