@@ -1875,8 +1875,8 @@ void TFMain::PrintReport(int sheet, int kind) {
     // The layout comes first; its Print (or Preview) goes on to the report, Cancel stops here.
     const bool noLandscape = sheet == shInterval || sheet == shMultiple;
     const Action& action = Get<Action>(kind == 0 ? "acPrintPreview" : "acPrint");
-    const PrintLayoutResult r = ShowLayout(sheet, (1u << plPageSetup) | (1u << plHeaderFooter),
-                                           noLandscape ? kHideLandscape : 0u, &action);
+    // Page Setup too: the margins the report is laid out with are set here, before it prints.
+    const PrintLayoutResult r = ShowLayout(sheet, 1u << plHeaderFooter, noLandscape ? kHideLandscape : 0u, &action);
     if (r == PrintLayoutResult::Cancel) return;
     onPrintReport(sheet, kind);
 }

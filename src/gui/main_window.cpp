@@ -439,6 +439,10 @@ void MainWindow::PrintReport(int sheet, int kind) {
         preview.resize(avail.width() * 9 / 10, avail.height() * 9 / 10);
         preview.move(avail.center() - QPoint(preview.width() / 2, preview.height() / 2));
         if (auto* view = preview.findChild<QPrintPreviewWidget*>()) view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+        // The report is laid out with the print layout's margins: the preview's own page set-up
+        // would be ignored, so it is not offered.
+        for (QAction* a : preview.findChildren<QAction*>())
+            if (a->text().remove('&').compare(QStringLiteral("Page setup"), Qt::CaseInsensitive) == 0) a->setVisible(false);
         preview.exec();
         return;
     }

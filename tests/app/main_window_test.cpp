@@ -537,7 +537,7 @@ TEST_F(MainWindowTest, ReportsPassThroughThePrintLayout) {
         caption = d.Get<Button>("bbPrint").Caption();
         landscape = d.Get<CheckBox>("cbLandscape").Visible();
         tokens = d.Get<Action>("tbDate").Visible();
-        EXPECT_FALSE(d.Get<Notebook>("pc1").Pages()[plPageSetup].visible);
+        EXPECT_TRUE(d.Get<Notebook>("pc1").Pages()[plPageSetup].visible) << "the margins are set before the report";
         d.Get<Button>(confirm ? "bbPrint" : "bbCancel").Click();
         return true;
     };
