@@ -191,6 +191,57 @@ private:
     std::string field_;
 };
 
+// A rich-text box that edits a memo field of its table's current row (the Birthdays sheet's
+// personal notes): what is typed goes into the row being edited, posted when the row is left.
+class TFMain::FieldRichEdit final : public TableObserver {
+public:
+    FieldRichEdit(RichEdit& edit, MemTable& table, std::string field, std::function<void()> typed)
+        : edit_(edit), table_(table), field_(std::move(field)), typed_(std::move(typed)) {
+        table_.AddObserver(this);
+        edit_.onChange = [this] { Typed(); };
+        Update();
+    }
+    ~FieldRichEdit() override {
+        table_.RemoveObserver(this);
+        edit_.onChange = nullptr;
+    }
+    void DataChanged(MemTable&) override { Update(); }
+    void Scrolled(MemTable&) override { Update(); }
+    void StateChanged(MemTable&) override {
+        if (table_.State() == TableState::Insert) Update();   // a new person starts with no notes
+    }
+    void Update() {
+        if (writing_) return;
+        RichText text;
+        if (!table_.IsEmpty() || table_.State() == TableState::Insert) {
+            const std::string stored = table_.FieldByName(field_).AsString();
+            if (auto t = TryReadRtf(stored)) text = *t;
+            else if (!stored.empty()) text = RichText::FromPlainText(stored);
+        }
+        edit_.SetText(text);
+    }
+
+private:
+    void Typed() {
+        if (table_.IsEmpty() && table_.State() != TableState::Insert) return;
+        writing_ = true;
+        try {
+            if (table_.State() == TableState::Browse) table_.Edit();
+            table_.FieldByName(field_).SetString(WriteRtf(edit_.Text()));
+        } catch (const std::exception&) {
+            // a row that cannot be edited keeps its notes
+        }
+        writing_ = false;
+        if (typed_) typed_();
+    }
+
+    RichEdit& edit_;
+    MemTable& table_;
+    std::string field_;
+    std::function<void()> typed_;
+    bool writing_ = false;
+};
+
 TFMain::TFMain(MainWindowSetup setup, UiServices& ui) : Form("TFMain"), ui_(ui) {
     userSettings_ = setup.userSettings;
     componentStore_ = setup.componentStore;
@@ -765,6 +816,10 @@ void TFMain::CreateSheetControls() {
     // Birthdays.
     Grid& sta = grid("dbgSta", "StaGrid", "Name");
     sta.cellStyle = [](std::string_view f, int, bool sel, bool foc) { return FromCellColours(BirthdayCellColours(f, sel, foc)); };
+    RichEdit& staNotes = Add<RichEdit>("redStaNotes");
+    staNotes.SetCaption("Personal Notes");
+    staNotes.SetHint("Notes on the person chosen in the grid");
+    staNotes.SetParent("StaGrid");
 
     // Various.
     RadioGroup& misc = Add<RadioGroup>("edMiscType");
@@ -831,6 +886,8 @@ void TFMain::CreateSheetControls() {
         std::make_unique<FieldLabel>(Get<Label>("lbMathExplanation"), Doc().Table(kMathTableName), "Explanation"));
     fieldLabels_.push_back(std::make_unique<FieldLabel>(Get<Label>("DBMemoPro"), Doc().Table("taPro"), "Calculation"));
     fieldLabels_.push_back(std::make_unique<FieldLabel>(Get<Label>("DBMemoRcr"), Doc().Table(kRepeatTableName), "Memo"));
+    birthdayNotes_ = std::make_unique<FieldRichEdit>(Get<RichEdit>("redStaNotes"), Doc().Table("taSta"), "Memo",
+                                                     [this] { LogModify(); });
 }
 
 void TFMain::RefreshPlanMenus() {

@@ -234,6 +234,8 @@ private:
     std::unique_ptr<Links> links_;
     class FieldLabel;
     std::vector<std::unique_ptr<FieldLabel>> fieldLabels_;
+    class FieldRichEdit;
+    std::unique_ptr<FieldRichEdit> birthdayNotes_;
     std::unique_ptr<TWizCtrl> wiz_;
     ReentryGuard guideGuard_;
     int32_t shownGuide_ = -1;

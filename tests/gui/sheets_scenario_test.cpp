@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -194,6 +195,35 @@ TEST_F(SheetsScenario, MultipleDescribesItsSpansAndExportsTheAmounts) {
     EXPECT_NE(header.find("Description"), std::string::npos) << header;
     EXPECT_NE(header.find("Amount"), std::string::npos) << header;
     EXPECT_NE(text.find("Policy year starts to Lady Day"), std::string::npos) << text;
+}
+
+
+// The personal-notes box under the Birthdays grid follows the person chosen; what is typed is
+// kept with that person through a save and a reopening.
+TEST_F(SheetsScenario, BirthdayNotesFollowThePerson) {
+    const std::string file = DemoCopy("matter.cxz");   // a matter of the user's, saved in place
+    Start(file);
+    ClickTab(shBirthdays);
+    auto* notes = W<QTextEdit>("redStaNotes");
+    ASSERT_TRUE(notes->isVisible());
+    auto click = [&](int row) {   // the window of the moment: it is started again below
+        auto* grid = W<QTableView>("dbgSta");
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(row, 0)).center());
+        QApplication::processEvents();
+    };
+    click(1);
+    Focus(notes);
+    QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(notes, "Executor: call before the hearing");
+    click(2);   // leaving the row keeps the notes with it
+    EXPECT_FALSE(notes->toPlainText().contains("Executor: call"));
+    click(1);
+    EXPECT_TRUE(notes->toPlainText().contains("Executor: call before the hearing")) << notes->toPlainText().toStdString();
+    Trigger("acSaveDirect");
+    Start(file);
+    ClickTab(shBirthdays);
+    click(1);
+    EXPECT_TRUE(W<QTextEdit>("redStaNotes")->toPlainText().contains("Executor: call before the hearing"));
 }
 
 }  // namespace
