@@ -58,7 +58,12 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
 
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (!model_.GridControl().cellStyle) return;
+    if (!model_.GridControl().cellStyle) {
+        // Grids without colours of their own select as the others do: navy with white text.
+        option->palette.setBrush(QPalette::Highlight, QColor(0, 0, 128));
+        option->palette.setBrush(QPalette::HighlightedText, QColor(255, 255, 255));
+        return;
+    }
     const bool selected = option->state & QStyle::State_Selected;
     const bool focused = option->state & QStyle::State_HasFocus;
     const CellStyle s = model_.StyleAt(index, selected, focused);
