@@ -149,7 +149,7 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent) : QMainWindow(par
     BuildMenus();
     BuildToolBar();
 
-    Binder::SetKindHook(ControlKind::RichEdit, [](Control& c, QWidget& w) {
+    Binder::SetKindHook(ControlKind::RichEdit, [this](Control& c, QWidget& w) {
         auto* edit = qobject_cast<QTextEdit*>(&w);
         if (!edit) return;
         auto* engine = new QtRichEditEngine(*edit);
@@ -163,6 +163,10 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent) : QMainWindow(par
         });
         QObject::connect(edit, &QTextEdit::textChanged, edit, [edit, &c] {
             if (edit->hasFocus()) static_cast<RichEdit&>(c).UserChanged();
+        });
+        // Bold, italic, the list and the alignment show the format where the caret now is.
+        QObject::connect(edit, &QTextEdit::cursorPositionChanged, edit, [this, edit, &c] {
+            if (edit->hasFocus() && model_ && model_->Common().WordControl() == &c) model_->Common().UpdateWordActionChecks();
         });
     });
     // The word actions belong to the common module; the Notes sheet shows them on its tool bar.

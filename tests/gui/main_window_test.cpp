@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QMessageBox>
 #include <QTableView>
+#include <QTextCharFormat>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QTimer>
@@ -161,6 +162,29 @@ TEST_F(MainWindowGui, NotesBoldFromTheToolBar) {
     EXPECT_EQ(notes->textCursor().charFormat().fontWeight() >= QFont::Bold, !wasBold);
 }
 
+
+// The tool bar's Bold follows the caret: moving into plain text shows it off again.
+TEST_F(MainWindowGui, NotesToolBarFollowsTheCaret) {
+    Start(DemoCopy("matter.cxz"));
+    ClickTab(shNotes);
+    auto* notes = W<QTextEdit>("redNote");
+    Focus(notes);
+    notes->clear();
+    QTextCharFormat normal;   // the demonstration notes open on a bold heading
+    normal.setFontWeight(QFont::Normal);
+    notes->setCurrentCharFormat(normal);
+    QTest::keyClicks(notes, "plain ");
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    notes->mergeCurrentCharFormat(bold);
+    QTest::keyClicks(notes, "strong");
+    QApplication::processEvents();
+    EXPECT_TRUE(w->Model().Common().acBold.Checked());
+    QTest::keyClick(notes, Qt::Key_Home);
+    QTest::keyClick(notes, Qt::Key_Right);
+    QApplication::processEvents();
+    EXPECT_FALSE(w->Model().Common().acBold.Checked()) << "the caret is in plain text";
+}
 
 // Sheets are built when first shown; built all at once, every control has its widget.
 TEST_F(MainWindowGui, EverySheetsLayoutMatchesTheModel) {
