@@ -87,10 +87,6 @@ std::string PlanListText(TPln& e) {
     return items.empty() ? "it holds no master plans" : "its plans: " + Join(items, ", ");
 }
 
-// "28 days after Issue Proceedings", "2 months 1 day before Trial".
-std::string PeriodText(int64_t years, int64_t months, int64_t days, bool before, const std::string& key) {
-    return fmt::format("{} {} {}", StepPeriodText(years, months, days), before ? "before" : "after", key);
-}
 
 // ---- plan show --------------------------------------------------------------------------------
 
@@ -129,7 +125,7 @@ Json MasterPlanJson(TPln& e) {
         const int64_t skipping = s.FieldByName("Skipping").AsInteger();
         steps.push_back({{"step", s.FieldByName("Step").AsString()},
                          {"who", s.FieldByName("Who").AsString()},
-                         {"period", PeriodText(years, months, days, before, key) + SkippingSuffix(skipping)},
+                         {"period", StepPeriodText(years, months, days, before, key) + SkippingSuffix(skipping)},
                          {"skipDates", skipping != skNone},
                          {"skipping", SkippingName(skipping)},
                          {"years", years},

@@ -505,6 +505,10 @@ std::string StepPeriodText(int64_t years, int64_t months, int64_t days) {
     return out;
 }
 
+std::string StepPeriodText(int64_t years, int64_t months, int64_t days, bool before, const std::string& key) {
+    return StepPeriodText(years, months, days) + (before ? " before " : " after ") + key;
+}
+
 StepSkipping SkippingOf(int64_t value) { return IsKnownSkipping(value) ? static_cast<StepSkipping>(value) : skDefault; }
 
 PeriodRule TPln::StepRule(int64_t skipping) {

@@ -68,6 +68,8 @@ StepSkipping SkippingOf(int64_t value);
 inline const char* SkippingName(int64_t value) { return kSkippingItems[static_cast<size_t>(SkippingOf(value))]; }
 // A step's period as people say it: "2 months 1 day", "1 year", "0 days".
 std::string StepPeriodText(int64_t years, int64_t months, int64_t days);
+// The period from its key date: "28 days after Issue Proceedings", "2 months 1 day before Trial".
+std::string StepPeriodText(int64_t years, int64_t months, int64_t days, bool before, const std::string& key);
 inline constexpr std::array<const char*, 2> kAstroChoiceItems{"No", "Yes - Calculate Sunset and Twilight"};
 inline constexpr std::array<const char*, 3> kTwilightChoiceItems{
     "Civil (6 degrees below the horizon)", "Nautical (12 degrees below the horizon)",

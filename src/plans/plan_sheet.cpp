@@ -244,8 +244,8 @@ std::string PlanSheet::StepHow(int row) {
     if (key.empty()) return {};
     const bool before = integer(masters, *m, "Relativity").value_or(srAfter) == srBefore;
     return StepPeriodText(integer(masters, *m, "Years").value_or(0), integer(masters, *m, "Months").value_or(0),
-                          integer(masters, *m, "Days").value_or(0)) +
-           (before ? " before " : " after ") + key + "; " + StepRuleText(integer(masters, *m, "Skipping").value_or(0));
+                          integer(masters, *m, "Days").value_or(0), before, key) +
+           "; " + StepRuleText(integer(masters, *m, "Skipping").value_or(0));
 }
 
 CellColours PlanSheet::KeyDateCellColours(int row, bool focused) {

@@ -1,6 +1,7 @@
 // The document's life in the window: Save, Save As and Open with their failures, untitled
 // documents, where the file dialogs start, the modified mark, and the recovery copy.
 #include "app/main_window.h"
+#include "window_model_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,27 +20,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class DocumentLifecycle : public ::testing::Test {
+class DocumentLifecycle : public testing::WindowModelFixture {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("clx_lifecycle_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        WindowModelFixture::SetUp();
         docs = dir / "Documents";
         fs::create_directories(docs);
-        user = std::make_unique<IniFile>((dir / "user.ini").string());
-        store = std::make_unique<IniFile>((dir / "store.ini").string());
         Start();
-    }
-    void TearDown() override {
-        w.reset();
-        fs::remove_all(dir);
     }
     // A start of the program; the window before it, if any, goes without closing its document.
     void Start(std::string document = {}) {
         w.reset();
-        MainWindowSetup s{Config(std::string(CLX_BUILD_ROOT) + "/Bin/chronolex", Locale::Default()), nullptr,
-                          std::move(document), user.get(), store.get(), [] { return EncodeDate(2026, 12, 13); }};
+        MainWindowSetup s = Setup(std::move(document));
         s.recoveryFolder = (dir / "recovery").string();
         s.documentsFolder = docs.string();
         s.clock = [this] { return now; };
@@ -76,11 +68,7 @@ protected:
     std::string LastFile() const { return user->ReadString("Settings", "IniLastFile"); }
     void Execute(const char* action) { w->Get<Action>(action).Execute(); }
 
-    fs::path dir;
     fs::path docs;
-    FakeUi ui;
-    std::unique_ptr<IniFile> user, store;
-    std::unique_ptr<TFMain> w;
     RecoveryClock::time_point now = RecoveryClock::time_point(std::chrono::seconds(1'800'000'000));
     std::vector<bool> marks;
 };

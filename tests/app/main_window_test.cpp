@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "window_model_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,36 +17,20 @@ namespace fs = std::filesystem;
 
 // The window over the build tree's installation (factory template, demonstration document,
 // options), with its settings stores and saved documents in a folder of its own.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testing::WindowModelFixture {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("clx_main_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        user = std::make_unique<IniFile>((dir / "user.ini").string());
-        store = std::make_unique<IniFile>((dir / "store.ini").string());
+        WindowModelFixture::SetUp();
         Open();
-    }
-    void TearDown() override {
-        w.reset();
-        fs::remove_all(dir);
     }
     void Open(std::string document = {}) {
         w.reset();
-        MainWindowSetup s{Config(std::string(CLX_BUILD_ROOT) + "/Bin/chronolex", Locale::Default()), nullptr,
-                          std::move(document), user.get(), store.get(), [] { return EncodeDate(2026, 12, 13); }};
-        w = std::make_unique<TFMain>(std::move(s), ui);
+        w = std::make_unique<TFMain>(Setup(std::move(document)), ui);
         w->OpenStartDocument();
         w->Activate();
         ui.ClearCalls();
     }
     Button& B(const std::string& name) { return w->Get<Button>(name); }
-
-    fs::path dir;
-    FakeUi ui;
-    std::unique_ptr<IniFile> user, store;
-    std::unique_ptr<TFMain> w;
 };
 
 // Every guided sheet walks with Next to its result page, where Next turns into Print and

@@ -9,6 +9,7 @@
 #include "app/export_notice.h"
 #include "app/help_viewer.h"
 #include "app/main_window.h"
+#include "window_model_fixture.h"
 #include "files/docheader.h"
 #include "output/grid_export.h"
 #include "platform/fake_ui.h"
@@ -18,25 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class WindowNoticesTest : public ::testing::Test {
+class WindowNoticesTest : public testing::WindowModelFixture {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("clx_notices_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        user = std::make_unique<IniFile>((dir / "user.ini").string());
-        store = std::make_unique<IniFile>((dir / "store.ini").string());
-    }
-    void TearDown() override {
-        w.reset();
-        fs::remove_all(dir);
-    }
     void Open(std::string document = std::string(CLX_BUILD_ROOT) + "/Bin/Rsc/Eng/demo.cxz") {
         w.reset();
-        MainWindowSetup s{Config(std::string(CLX_BUILD_ROOT) + "/Bin/chronolex", Locale::Default()), nullptr,
-                          std::move(document), user.get(), store.get(), [] { return EncodeDate(2026, 12, 13); }};
-        w = std::make_unique<TFMain>(std::move(s), ui);
+        w = std::make_unique<TFMain>(Setup(std::move(document)), ui);
         w->OpenStartDocument();
         w->Activate();
         ui.ClearCalls();
@@ -46,11 +33,6 @@ protected:
         for (const UiCall& c : ui.Calls()) n += c.kind == kind;
         return n;
     }
-
-    fs::path dir;
-    FakeUi ui;
-    std::unique_ptr<IniFile> user, store;
-    std::unique_ptr<TFMain> w;
 };
 
 // Off until the user ticks it, whatever the document stored; the choice outlives the document
