@@ -816,6 +816,7 @@ void TFMain::CreateSheetControls() {
     // Birthdays.
     Grid& sta = grid("dbgSta", "StaGrid", "Name");
     sta.cellStyle = [](std::string_view f, int, bool sel, bool foc) { return FromCellColours(BirthdayCellColours(f, sel, foc)); };
+    sta.popupActions = {"acStaDodBlank"};
     RichEdit& staNotes = Add<RichEdit>("redStaNotes");
     staNotes.SetCaption("Personal Notes");
     staNotes.SetHint("Notes on the person chosen in the grid");

@@ -532,7 +532,18 @@ void Binder::Setup(Binding& b) {
         auto& g = static_cast<Grid&>(c);
         b.model = new TableModel(g, options_.locale, this);
         b.model->onError = options_.onError;
-        ShowTableModel(*static_cast<QTableView*>(w), *b.model);
+        auto* view = static_cast<QTableView*>(w);
+        ShowTableModel(*view, *b.model);
+        if (!g.popupActions.empty()) {
+            // The press has already made the clicked row current; the menu acts on it.
+            view->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(view, &QWidget::customContextMenuRequested, this, [this, &g, view](const QPoint& at) {
+                QMenu menu(view);
+                for (const std::string& name : g.popupActions)
+                    if (QAction* a = ActionOf(name)) menu.addAction(a);
+                if (!menu.isEmpty()) menu.exec(view->viewport()->mapToGlobal(at));
+            });
+        }
         break;
     }
     case ControlKind::TreeView: {

@@ -393,6 +393,8 @@ public:
     std::function<std::string(std::string_view, int)> cellText;
     ClickHandler onEnter, onExit;      // focus
     ClickHandler onDoubleClick;
+    // The grid's pop-up menu: names of the window's actions, shown on a right-click on a row.
+    std::vector<std::string> popupActions;
     void Enter() { if (onEnter) onEnter(); }
     void Exit() { if (onExit) onExit(); }
 

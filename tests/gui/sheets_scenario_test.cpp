@@ -9,7 +9,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QContextMenuEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -139,16 +141,30 @@ TEST_F(SheetsScenario, BirthdaysShowCompletedYearsAndTheNextBirthday) {
     EXPECT_EQ(Cell("dbgSta", found, "Age"), "26");
     EXPECT_EQ(Cell("dbgSta", found, "DaysUntil"), "0");
 
-    // "Set D.O.D. to blank" from the Tools menu on the deceased's row: she is counted to today.
+    // "Set D.O.D. to blank" from the grid's pop-up menu on the deceased's row: she is counted to
+    // today once the row is posted with Enter.
     auto* view = W<QTableView>("dbgSta");
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
-    QApplication::processEvents();
     ASSERT_FALSE(Cell("dbgSta", 0, "DOD").empty());
-    QAction* blank = W<QAction>("acStaDodBlank");
-    EXPECT_EQ(blank->text().toStdString(), kSetDodBlankCaption);
-    EXPECT_TRUE(blank->isEnabled());
-    blank->trigger();
-    w->Model().GenPost();
+    const QPoint at = view->visualRect(view->model()->index(0, 0)).center();
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, at);
+    QMenu* popup = nullptr;
+    QTimer::singleShot(0, [&] {
+        WaitFor([&] { return (popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; });
+        if (!popup) return;
+        for (QAction* a : popup->actions())
+            if (a->text().toStdString() == kSetDodBlankCaption) {
+                QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(a).center());
+                return;
+            }
+        popup->close();
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &menuEvent);
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
+    ASSERT_NE(popup, nullptr) << "no pop-up menu on the grid";
+    QApplication::processEvents();
+    Focus(view);
+    QTest::keyClick(view, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_TRUE(Cell("dbgSta", 0, "DOD").empty());
     EXPECT_EQ(Cell("dbgSta", 0, "Age"), "88.6");   // born 20 April 1938, counted to 13 December 2026
