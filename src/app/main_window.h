@@ -166,6 +166,10 @@ public:
     // The sheet's printed report (kind 1) or its preview (kind 0); unset: the wizard offers no
     // printing yet.
     std::function<void(int sheet, int kind)> onPrintReport;
+    // The PDF a sheet's report is printed to, in the export folder and named after the document
+    // and the sheet; a chosen file's folder is remembered for the next export.
+    std::string ReportPdfProposal(int sheet);
+    void ReportPdfWritten(const std::string& file);
     // Adds the exports the desktop provides (web page, SYLK, clipboard) to the wizard's.
     std::function<void(OutputActions&)> exportActions;
     // The CSV export of the wizard's page: the save dialog, the stored name, the file, the launch.

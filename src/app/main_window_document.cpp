@@ -39,6 +39,14 @@ std::optional<std::string> TFMain::ChooseExportFile(FileDialogOptions dialog) {
     return chosen;
 }
 
+std::string TFMain::ReportPdfProposal(int sheet) {
+    std::string name(SheetNav().at(static_cast<size_t>(sheet)).caption);
+    if (!Doc().Untitled()) name = fs::path(Doc().FileName()).stem().string() + " - " + name;
+    return (fs::path(folders_->Proposal(kExportDialog)) / (name + ".pdf")).string();
+}
+
+void TFMain::ReportPdfWritten(const std::string& file) { folders_->Remember(kExportDialog, file); }
+
 void TFMain::DocumentClosed() {
     if (recovery_) recovery_->Discard();
 }

@@ -19,6 +19,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QScreen>
@@ -432,7 +434,8 @@ void MainWindow::PrintReport(int sheet, int kind) {
     }
     const ReportPageSetup page = report->Settings().page;
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName("Chronolex");
+    const QString pdf = Q(model_->ReportPdfProposal(sheet));
+    printer.setDocName(QFileInfo(pdf).completeBaseName());
     if (kind == 0) {
         QPrintPreviewDialog preview(&printer, this);
         connect(&preview, &QPrintPreviewDialog::paintRequested, this,
@@ -450,9 +453,16 @@ void MainWindow::PrintReport(int sheet, int kind) {
         preview.exec();
         return;
     }
+    // With no printer to choose, a file is the only way out: propose it where exports go. (Not
+    // for the preview, whose own export would write the proposed file even when cancelled.)
+    if (QPrinterInfo::availablePrinters().isEmpty()) printer.setOutputFileName(pdf);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    if (!PaintReport(*report, page, printer)) ui_->Error("The report could not be sent to " + printer.printerName().toStdString());
+    if (!PaintReport(*report, page, printer)) {
+        ui_->Error("The report could not be sent to " + printer.printerName().toStdString());
+        return;
+    }
+    if (!printer.outputFileName().isEmpty()) model_->ReportPdfWritten(printer.outputFileName().toStdString());
 }
 
 void MainWindow::showEvent(QShowEvent* e) {

@@ -245,6 +245,16 @@ TEST_F(DocumentLifecycle, ExportDialogsStartWhereTheUserExports) {
     }
 }
 
+// A report printed to PDF is proposed where exports go, named after the document and the sheet.
+TEST_F(DocumentLifecycle, ReportPdfsAreProposedWhereTheUserExports) {
+    EXPECT_EQ(w->ReportPdfProposal(shProRata), (docs / "Pro-rata.pdf").string());   // untitled
+    Start(std::string(CLX_BUILD_ROOT) + "/Bin/Rsc/Eng/demo.cxz");
+    EXPECT_EQ(w->ReportPdfProposal(shBirthdays), (docs / "demo - Birthdays.pdf").string());
+    fs::create_directories(dir / "reports");
+    w->ReportPdfWritten((dir / "reports" / "mine.pdf").string());
+    EXPECT_EQ(w->ReportPdfProposal(shBirthdays), (dir / "reports" / "demo - Birthdays.pdf").string());
+}
+
 // ---- Recovery ------------------------------------------------------------------------------
 
 TEST_F(DocumentLifecycle, ARecoveryCopyFollowsTheChangesAndGoesWithASave) {
