@@ -251,9 +251,7 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent) : QMainWindow(par
         close();
     };
     connect(qApp, &QApplication::focusChanged, this, [this] { TrackFocus(); });
-    QSettings settings;
-    restoreGeometry(settings.value("MainWindow/geometry").toByteArray());
-    if (!settings.contains("MainWindow/geometry")) resize(1180, 720);
+    RestorePlace();
     // "[*]" is where the desktop shows the modified mark.
     setWindowTitle(Q(m.Caption()) + QStringLiteral("[*]"));
     m.onCaptionChanged = [this] { setWindowTitle(Q(model_->Caption()) + QStringLiteral("[*]")); };
@@ -475,6 +473,35 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
     model_->Resize(width(), height());
 }
 
+QRect WindowPlace(QRect saved, const QRect& avail) {
+    // Room for the window manager's title bar and frame, which are not part of the rectangle.
+    const QRect room = avail.adjusted(4, 32, -4, -4);
+    if (!saved.isValid()) saved = QRect(0, 0, 1180, 720);
+    saved.setSize(saved.size().boundedTo(room.size()));
+    if (!room.contains(saved)) {
+        if (!room.intersects(saved)) saved.moveCenter(room.center());
+        saved.moveLeft(std::clamp(saved.left(), room.left(), room.right() - saved.width() + 1));
+        saved.moveTop(std::clamp(saved.top(), room.top(), room.bottom() - saved.height() + 1));
+    }
+    return saved;
+}
+
+void MainWindow::RestorePlace() {
+    // The client rectangle, not the frame's: set back as it was, it cannot creep down by a title
+    // bar at each start, and a window from a larger screen is brought within this one.
+    QSettings settings;
+    QRect saved = settings.value("MainWindow/rect").toRect();
+    QScreen* on = saved.isValid() ? QGuiApplication::screenAt(saved.center()) : nullptr;
+    if (!on) on = QGuiApplication::primaryScreen();
+    const QRect avail = on->availableGeometry();
+    if (!saved.isValid()) {
+        saved = QRect(0, 0, 1180, 720);
+        saved.moveCenter(avail.center());
+    }
+    setGeometry(WindowPlace(saved, avail));
+    if (settings.value("MainWindow/maximized").toBool()) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
 void MainWindow::closeEvent(QCloseEvent* e) {
     // The window closed by Exit has asked already; any other close asks here too, so a
     // modified document is never thrown away without the question.
@@ -482,7 +509,9 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
-    QSettings().setValue("MainWindow/geometry", saveGeometry());
+    QSettings settings;
+    settings.setValue("MainWindow/rect", normalGeometry());
+    settings.setValue("MainWindow/maximized", isMaximized());
     model_->DocumentClosed();
     e->accept();
 }

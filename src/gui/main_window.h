@@ -21,6 +21,10 @@ namespace clx::gui {
 class Binder;
 class FormLayout;
 
+// Where a window of the saved client rectangle goes on a screen of the given available area:
+// within it, shrunk to fit, with room for the title bar; unset: 1180×720.
+QRect WindowPlace(QRect saved, const QRect& avail);
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -39,6 +43,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void RestorePlace();
 
 private:
     void BuildMenus();

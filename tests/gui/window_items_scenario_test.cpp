@@ -46,6 +46,20 @@ protected:
     }
 };
 
+// The window comes back where it was, to the pixel (the title bar is not added again at each
+// start), and a place from a larger screen is brought within this one, whole.
+TEST(WindowPlace, KeepsItsPlaceOrComesWithinTheScreen) {
+    const QRect screen(0, 0, 1366, 768), small(0, 0, 1024, 600);
+    struct Case { QRect saved, avail, want; } cases[] = {
+        {{200, 150, 900, 500}, screen, {200, 150, 900, 500}},     // fits: unchanged
+        {{200, 150, 1180, 720}, screen, {182, 44, 1180, 720}},    // runs off the bottom and right
+        {{200, 150, 1180, 720}, small, {4, 32, 1016, 564}},       // larger than the screen
+        {{3000, 2000, 800, 500}, screen, {283, 148, 800, 500}},   // on a screen no longer there
+        {{}, screen, {4, 32, 1180, 720}},                          // never saved
+    };
+    for (const Case& c : cases) EXPECT_EQ(WindowPlace(c.saved, c.avail), c.want) << c.saved.x() << "," << c.saved.y();
+}
+
 // At 1024 by 600 every tab sits inside the bar, whole, without scroll buttons; the window is
 // not forced larger than the screen, and Start and Interval are reached with a click.
 TEST_F(WindowItems, EveryTabIsInSightAt1024By600) {
