@@ -156,7 +156,8 @@ void GuidedDialog::StandardButtonRule(const GuidedPlace& place) {
     const bool last = place.OnLastStep();
     if (parts_.newButton) parts_.newButton->SetEnabled(last);
     if (parts_.next) parts_.next->SetEnabled(!last);
-    if (parts_.back) parts_.back->SetEnabled(place.page > 0);
+    // Back is offered only where it leads somewhere: not on the first page that is shown.
+    if (parts_.back) parts_.back->SetEnabled(place.count.k > 1);
 }
 
 void GuidedDialog::Step(StepDirection direction) {

@@ -185,7 +185,8 @@ TFwizOut::TFwizOut(TOutRunParam params, const ToolRec& record, std::string guide
             n.SetGlyph("next");
             n.SetTag(1);
         }
-        Get<Button>("sbBack").SetEnabled(place.page > 0);
+        // The introduction is passed over: Back on the first page shown would lead nowhere.
+        Get<Button>("sbBack").SetEnabled(place.count.k > 1);
     };
     walk_ = std::make_unique<GuidedDialog>(
         TWizCtrl(guide, &bar, &step, [this] { return GuideNumber(); }, std::move(guideFolder)), parts);

@@ -200,7 +200,7 @@ TEST(GuidedDialog, StartsOnTheFirstPageNotPassedOver) {
     w.guide->Start();
     EXPECT_EQ(w.nb.PageIndex(), 2);
     EXPECT_EQ(w.step.Caption(), "Step 1 of 5");
-    EXPECT_TRUE(w.back.Enabled());   // above page 0, though nothing earlier can be reached
+    EXPECT_FALSE(w.back.Enabled());   // above page 0, but nothing earlier can be reached
     w.back.Click();
     EXPECT_EQ(w.nb.PageIndex(), 2);
 }

@@ -48,6 +48,7 @@ TEST_F(OutputWizardTest, MasksOfferTheirDestinationsInOrder) {
     EXPECT_EQ(DestinationTexts(*w), (std::vector<std::string>{"Default Printer Report", "Export as CSV File",
                                                               "Export as Web Page", "Export in SYLK Spreadsheet format"}));
     EXPECT_EQ(Page(*w), "exOutDestination") << "the introduction is passed over";
+    EXPECT_FALSE(w->Get<Button>("sbBack").Enabled()) << "nothing to go back to";
     auto m = Open(31);
     EXPECT_EQ(DestinationTexts(*m)[2], "Merge Custom Text Report");
     TOutRunParam noGrid = PrepareOutputRun(27, nullptr);
@@ -62,6 +63,7 @@ TEST_F(OutputWizardTest, PrinterReportEndsOnThePrintPageWhereNextReturns) {
     Next(*w).Click();
     EXPECT_EQ(Page(*w), "exOutStandard");
     EXPECT_EQ(Next(*w).Caption(), "Return");
+    EXPECT_TRUE(w->Get<Button>("sbBack").Enabled());
     w->Get<Button>("sbPreview").Click();   // no preview callback: disabled
     w->Get<Button>("sbPrintReport").Click();
     EXPECT_EQ(printed, std::vector<int>{1});
