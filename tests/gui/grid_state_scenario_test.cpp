@@ -29,9 +29,10 @@ protected:
         int width, scroll, row, column;
         QString name;
     };
-    Seen Look(QTableView* view, int nameColumn) {
+    // The width of the column sized by hand, the scroll, the current cell and its row's name.
+    Seen Look(QTableView* view, int sized, int nameColumn) {
         const QModelIndex at = view->currentIndex();
-        return {view->columnWidth(nameColumn), view->verticalScrollBar()->value(), at.row(), at.column(),
+        return {view->columnWidth(sized), view->verticalScrollBar()->value(), at.row(), at.column(),
                 at.siblingAtColumn(nameColumn).data().toString()};
     }
 };
@@ -56,8 +57,9 @@ TEST_F(GridStateScenario, TheWidthScrollAndCurrentCellOutliveEditsDeletesAndInse
     int resets = 0;
     QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
 
-    // The person widens the names, scrolls half way down and works on a row there.
-    view->horizontalHeader()->resizeSection(name, 260);
+    // The person widens the dates of birth, scrolls half way down and works on a row there.
+    ASSERT_NE(model->GridControl().StretchField(), "DOB");
+    view->horizontalHeader()->resizeSection(dob, 260);
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
     QApplication::processEvents();
     const int row = view->rowAt(0) + 3;
@@ -67,7 +69,7 @@ TEST_F(GridStateScenario, TheWidthScrollAndCurrentCellOutliveEditsDeletesAndInse
 
     // A date of death: the row's age is worked out again, the row stays where it was.
     TypeInCell("dbgSta", row, "DOD", QString::fromStdString(FormatDateTime(fmt, EncodeDate(2020, 1, 1), Locale::Default())));
-    const Seen edited = Look(view, name);
+    const Seen edited = Look(view, dob, name);
     EXPECT_EQ(sta.State(), TableState::Browse);
     EXPECT_NE(Cell("dbgSta", row, "Age"), ageBefore);
     EXPECT_EQ(edited.width, 260);
@@ -81,7 +83,7 @@ TEST_F(GridStateScenario, TheWidthScrollAndCurrentCellOutliveEditsDeletesAndInse
     buttons.push_back(QMessageBox::Yes);
     Trigger("acGenDelete");
     ASSERT_TRUE(WaitFor([&] { return model->rowCount() == 199; }));
-    const Seen deleted = Look(view, name);
+    const Seen deleted = Look(view, dob, name);
     EXPECT_EQ(deleted.width, 260);
     EXPECT_EQ(deleted.scroll, scroll);
     EXPECT_EQ(deleted.row, row);
@@ -90,6 +92,7 @@ TEST_F(GridStateScenario, TheWidthScrollAndCurrentCellOutliveEditsDeletesAndInse
 
     // A new person: shown at once at the end, typed, and followed to the place the date of
     // birth gives when posted.
+    Focus(view);   // back from the question
     Trigger("acGenInsert");
     ASSERT_EQ(model->rowCount(), 200);
     EXPECT_EQ(view->currentIndex().row(), 199);
@@ -98,7 +101,7 @@ TEST_F(GridStateScenario, TheWidthScrollAndCurrentCellOutliveEditsDeletesAndInse
                                                                           EncodeDate(1940, 1, 1) + 7.0 * row + 1,
                                                                           Locale::Default())));
     ASSERT_TRUE(WaitFor([&] { return sta.State() == TableState::Browse; }));
-    const Seen inserted = Look(view, name);
+    const Seen inserted = Look(view, dob, name);
     EXPECT_EQ(inserted.width, 260);
     EXPECT_EQ(inserted.name, "Newcomer");
     EXPECT_EQ(inserted.row, row) << "where the deleted person was, a day younger";
