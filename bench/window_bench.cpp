@@ -243,7 +243,9 @@ struct ShownGrid {
         g.table.SetRecNo(10000);
         QApplication::processEvents();
     }
+    // The screen drawn again as after any change, then grabbed: the same painting every time.
     void Paint() {
+        view.viewport()->update();
         QApplication::processEvents();
         benchmark::DoNotOptimize(view.grab());
     }
