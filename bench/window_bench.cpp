@@ -4,6 +4,8 @@
 // running window (the aim is at most 200 ms for n = 10 000; n = 0 is the empty document).
 // Painting: one cell read from the grid's model, and one screen of a grid painted, for 1 250
 // and 20 000 rows; both should stay flat as the rows grow.
+// Changing: one row posted or deleted in a 20 000-row grid on screen and the screen painted,
+// against the paint alone.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -225,6 +227,56 @@ void BM_PaintOneScreen(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(view.grab());
 }
 BENCHMARK(BM_PaintOneScreen)->Apply(Rows)->Unit(benchmark::kMillisecond);
+
+// A change of one row in a 20 000-row grid on screen, then the screen painted, against the
+// painting alone in the same run: a row posted into its sorted place, and a row deleted. The
+// views should be told one row (no reset, no walk over the table), so a change costs little
+// more than the paint.
+struct ShownGrid {
+    BigGrid g{20000};
+    QTableView view;
+    ShownGrid() {
+        g.table.SetSortField("Name");
+        gui::ShowTableModel(view, *g.model);
+        view.resize(900, 600);
+        view.show();
+        g.table.SetRecNo(10000);
+        QApplication::processEvents();
+    }
+    // The screen drawn again as after any change, then grabbed: the same painting every time.
+    void Paint() {
+        view.viewport()->update();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(view.grab());
+    }
+};
+
+void BM_GridPaintOnly(benchmark::State& state) {
+    ShownGrid s;
+    for (auto _ : state) s.Paint();
+}
+BENCHMARK(BM_GridPaintOnly)->Unit(benchmark::kMillisecond);
+
+void BM_GridInsertRowAndPaint(benchmark::State& state) {
+    ShownGrid s;
+    int i = 0;
+    for (auto _ : state) {
+        s.g.table.Append();
+        s.g.table.FieldByName("Name").SetString("Row " + std::to_string(5000 + i++ % 10000) + "+");
+        s.g.table.Post();
+        s.Paint();
+    }
+}
+BENCHMARK(BM_GridInsertRowAndPaint)->Unit(benchmark::kMillisecond);
+
+void BM_GridDeleteRowAndPaint(benchmark::State& state) {
+    ShownGrid s;
+    for (auto _ : state) {
+        s.g.table.Delete();
+        s.Paint();
+    }
+}
+BENCHMARK(BM_GridDeleteRowAndPaint)->Unit(benchmark::kMillisecond)->Iterations(500);
 
 }  // namespace
 }  // namespace clx

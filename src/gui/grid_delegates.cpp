@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -128,6 +129,33 @@ void ApplyWidths(QTableView& view, TableModel& model) {
     }
 }
 
+// Widths are worked out when the grid gets its columns and again after a reload; a column a
+// person sized by hand keeps that width until the set of columns changes.
+class WidthKeeper : public QObject {
+public:
+    WidthKeeper(QTableView& view, TableModel& model) : QObject(&model), view_(&view), model_(model) {
+        QHeaderView* h = view.horizontalHeader();
+        connect(h, &QHeaderView::sectionResized, this, [this, h](int c, int, int width) {
+            if (!busy_ && h->sectionResizeMode(c) == QHeaderView::Interactive) byHand_[c] = width;
+        });
+    }
+    void Hold() { busy_ = true; }
+    void Apply(bool newColumns) {
+        if (!view_) return;
+        if (newColumns) byHand_.clear();
+        busy_ = true;
+        ApplyWidths(*view_, model_);
+        for (auto it = byHand_.cbegin(); it != byHand_.cend(); ++it)
+            if (it.key() < model_.columnCount()) view_->horizontalHeader()->resizeSection(it.key(), it.value());
+        busy_ = false;
+    }
+private:
+    QPointer<QTableView> view_;
+    TableModel& model_;
+    QHash<int, int> byHand_;
+    bool busy_ = false;
+};
+
 void SelectCurrent(QTableView& view, TableModel& model) {
     const int row = model.CurrentRow();
     QItemSelectionModel* sel = view.selectionModel();
@@ -161,16 +189,19 @@ void ShowTableModel(QTableView& view, TableModel& model) {
     view.verticalHeader()->setVisible(false);
     view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view.horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    ApplyWidths(view, model);
+    auto* widths = new WidthKeeper(view, model);
+    widths->Apply(true);
     QPointer<QTableView> v(&view);
     QObject::connect(&model, &QObject::destroyed, &view, [v] {
         if (v) v->setItemDelegate(new QStyledItemDelegate(v));
     });
-    QObject::connect(&model, &QAbstractItemModel::modelReset, &view, [v, &model] {
+    QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset, widths, [widths] { widths->Hold(); });
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &view, [v, &model, widths] {
         if (!v) return;
-        ApplyWidths(*v, model);
+        widths->Apply(false);
         SelectCurrent(*v, model);
     });
+    QObject::connect(&model, &TableModel::columnsChanged, widths, [widths] { widths->Apply(true); });
     QObject::connect(&model, &TableModel::currentRowChanged, &view, [v, &model](int) {
         if (v) SelectCurrent(*v, model);
     });

@@ -7,65 +7,11 @@
 #include <QFontMetrics>
 
 #include <algorithm>
-#include <cmath>
-#include <stdexcept>
 
-#include "platform/format.h"
+#include "sheets/grid_edit.h"
 #include "sheets/grid_text.h"
 
 namespace clx::gui {
-
-namespace {
-
-
-bool IsDateType(FieldType t) { return t == FieldType::Date || t == FieldType::DateTime; }
-bool IsNumberType(FieldType t) {
-    switch (t) {
-    case FieldType::SmallInt: case FieldType::Integer: case FieldType::Word: case FieldType::Float:
-    case FieldType::Currency: case FieldType::BCD: case FieldType::AutoInc: case FieldType::LargeInt:
-        return true;
-    default: return false;
-    }
-}
-
-std::optional<double> AsNumber(const Value& v) {
-    if (auto* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
-    if (auto* d = std::get_if<double>(&v)) return *d;
-    if (auto* s = std::get_if<std::string>(&v)) {
-        try { return std::stod(*s); } catch (const std::exception&) { return std::nullopt; }
-    }
-    return std::nullopt;
-}
-
-// Only day, month and year (no names of days or months): a pattern a person can type.
-bool IsEntryPattern(const std::string& f) {
-    if (f.empty()) return false;
-    bool d = false, m = false, y = false;
-    int run = 0;
-    char last = 0;
-    for (char c : f + ' ') {
-        char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (l == last && (l == 'd' || l == 'm' || l == 'y')) { ++run; continue; }
-        if ((last == 'd' || last == 'm') && run > 2) return false;
-        last = l;
-        run = 1;
-        if (l == 'd') d = true;
-        else if (l == 'm') m = true;
-        else if (l == 'y') y = true;
-        else if (std::isalpha(static_cast<unsigned char>(l))) return false;
-    }
-    return d && m && y;
-}
-
-std::string Trim(std::string s) {
-    auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-    while (!s.empty() && blank(s.back())) s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && blank(s[i])) ++i;
-    return s.substr(i);
-}
-
-}  // namespace
 
 TableModel::TableModel(Grid& grid, Locale locale, QObject* parent)
     : QAbstractTableModel(parent), grid_(grid), locale_(std::move(locale)) {
@@ -93,15 +39,32 @@ void TableModel::Detach() {
     insertRow_ = -1;
 }
 
+int TableModel::DisplayOf(int v) const {
+    const int a = step_.a, b = step_.b;
+    switch (step_.kind) {
+    case Step::None: return v;
+    case Step::Inserted: return v < a ? v : v + b;
+    case Step::Removed: return v < a ? v : (v < a + b ? kGone : v - b);
+    case Step::Moved:
+        if (v == a) return b;
+        if (a < b && v > a && v <= b) return v - 1;
+        if (b < a && v >= b && v < a) return v + 1;
+        return v;
+    }
+    return v;
+}
+
 int TableModel::TableRowOf(int viewRow) const {
-    if (insertRow_ < 0 || viewRow < insertRow_) return viewRow;
-    return viewRow == insertRow_ ? -1 : viewRow - 1;
+    const int d = DisplayOf(viewRow);
+    if (d < 0) return kGone;
+    if (insertRow_ < 0 || d < insertRow_) return d;
+    return d == insertRow_ ? -1 : d - 1;
 }
 
 bool TableModel::IsEditedRow(int viewRow) const {
     if (!table_ || table_->State() == TableState::Browse) return false;
-    if (table_->State() == TableState::Insert) return viewRow == insertRow_;
-    return TableRowOf(viewRow) == table_->RecNo() - 1;
+    const int r = TableRowOf(viewRow);
+    return table_->State() == TableState::Insert ? r == -1 : r >= 0 && r == table_->RecNo() - 1;
 }
 
 const std::vector<Value>& TableModel::ValuesAt(int viewRow) const {
@@ -135,10 +98,7 @@ FieldType TableModel::TypeAt(int column) const {
     return f < 0 ? FieldType::String : table_->Fields()[static_cast<size_t>(f)].type;
 }
 
-std::string TableModel::DateEntryFormat(int column) const {
-    const GridColumn& c = ColumnAt(column);
-    return IsEntryPattern(c.displayFormat) ? c.displayFormat : locale_.shortDateFormat;
-}
+std::string TableModel::DateEntryFormat(int column) const { return GridDateEntryFormat(ColumnAt(column), locale_); }
 
 int TableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
@@ -153,33 +113,13 @@ std::string TableModel::CellText(int row, int column) const {
     return GridCellText(c, TypeAt(column), ValuesAt(row)[static_cast<size_t>(f)], locale_);
 }
 
-std::string TableModel::EditText(int row, int column) const {
-    int f = fields_[static_cast<size_t>(column)];
-    if (f < 0) return {};
-    const Value& v = ValuesAt(row)[static_cast<size_t>(f)];
-    if (std::holds_alternative<std::monostate>(v)) return {};
-    const FieldType t = TypeAt(column);
-    try {
-        if (IsDateType(t)) return FormatDateTime(DateEntryFormat(column), std::get<double>(v), locale_);
-        if (t == FieldType::Time) return FormatDateTime("t", std::get<double>(v), locale_);
-        if (IsNumberType(t)) {
-            auto n = AsNumber(v);
-            return n ? FloatToText(*n, locale_) : std::string();
-        }
-    } catch (const std::exception&) {
-        return {};
-    }
-    return CellText(row, column);
-}
 
-bool TableModel::PicksText(int column) const {
-    const FieldType t = TypeAt(column);
-    return t == FieldType::String || t == FieldType::Memo;
-}
+bool TableModel::PicksText(int column) const { return clx::PicksText(TypeAt(column)); }
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !table_ || index.row() >= rows_ || index.column() >= columnCount()) return {};
-    if (TableRowOf(index.row()) >= table_->RecordCount() || (TableRowOf(index.row()) < 0 && !IsEditedRow(index.row())))
+    const int tableRow = TableRowOf(index.row());
+    if (tableRow >= table_->RecordCount() || tableRow == kGone || (tableRow < 0 && !IsEditedRow(index.row())))
         return {};
     const int row = index.row(), col = index.column();
     const GridColumn& c = ColumnAt(col);
@@ -190,25 +130,21 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         if (c.checkBox) return {};
         if (!c.pickList.empty() && !PicksText(col)) {
             int f = fields_[static_cast<size_t>(col)];
-            auto n = f < 0 ? std::nullopt : AsNumber(ValuesAt(row)[static_cast<size_t>(f)]);
+            auto n = f < 0 ? std::nullopt : ValueNumber(ValuesAt(row)[static_cast<size_t>(f)]);
             return n ? QVariant(static_cast<int>(*n)) : QVariant();
         }
-        return Q(EditText(row, col));
+        const int f = fields_[static_cast<size_t>(col)];
+        return f < 0 ? QString() : Q(GridEditText(c, TypeAt(col), ValuesAt(row)[static_cast<size_t>(f)], locale_));
     }
     case Qt::CheckStateRole: {
         if (!c.checkBox) return {};
         int f = fields_[static_cast<size_t>(col)];
-        bool on = false;
-        if (f >= 0) {
-            const Value& v = ValuesAt(row)[static_cast<size_t>(f)];
-            if (auto* b = std::get_if<bool>(&v)) on = *b;
-            else if (auto n = AsNumber(v)) on = *n != 0;
-        }
+        const bool on = f >= 0 && GridCellChecked(ValuesAt(row)[static_cast<size_t>(f)]);
         return on ? Qt::Checked : Qt::Unchecked;
     }
     case Qt::TextAlignmentRole:
         if (c.centred || c.checkBox) return int(Qt::AlignCenter);
-        if (IsNumberType(TypeAt(col)) && c.pickList.empty()) return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (IsNumberFieldType(TypeAt(col)) && c.pickList.empty()) return int(Qt::AlignRight | Qt::AlignVCenter);
         return int(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::BackgroundRole:
     case Qt::ForegroundRole:
@@ -258,115 +194,37 @@ void TableModel::Show(const std::string& message) {
     if (onError) onError(message);
 }
 
-void TableModel::WriteField(int column, const QVariant& value, int role) {
-    const GridColumn& c = ColumnAt(column);
-    Field field = table_->FieldAt(fields_[static_cast<size_t>(column)]);
-    if (role == Qt::CheckStateRole) {
-        field.SetBoolean(value.toInt() == Qt::Checked);
-        return;
-    }
-    if (!c.pickList.empty() && PicksText(column)) {
-        field.SetString(value.toString().toStdString());
-        return;
-    }
-    if (!c.pickList.empty()) {
-        if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong) {
-            field.SetInteger(value.toLongLong());
-            return;
-        }
-        const std::string text = value.toString().toStdString();
-        for (const ComboItem& item : c.pickList)
-            if (item.text == text) { field.SetInteger(item.value); return; }
-        throw TableError("\"" + text + "\" is not one of the choices of " + field.Name() + ".");
-    }
-    if (value.typeId() == QMetaType::QDate) {
-        const QDate d = value.toDate();
-        field.SetDateTime(static_cast<double>(QDate(1899, 12, 30).daysTo(d)));
-        return;
-    }
-    const std::string text = Trim(value.toString().toStdString());
-    const FieldType t = TypeAt(column);
-    if (text.empty() && t != FieldType::String && t != FieldType::Memo) {
-        field.Clear();
-        return;
-    }
-    if (IsDateType(t)) {
-        const std::string entry = DateEntryFormat(column);
-        auto d = ParseDate(text, entry, locale_);
-        if (!d) throw TableError("\"" + text + "\" is not a date. Type the date as " + entry + ".");
-        field.SetDateTime(*d);
-    } else if (t == FieldType::Time) {
-        auto tm = ParseTime(text, locale_);
-        if (!tm) throw TableError("\"" + text + "\" is not a time of day.");
-        field.SetDateTime(*tm);
-    } else if (IsNumberType(t)) {
-        // Money may be typed as it is shown: symbol and grouping are left out.
-        std::string digits;
-        const std::string& sym = locale_.currencySymbol;
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (!sym.empty() && text.compare(i, sym.size(), sym) == 0) { i += sym.size() - 1; continue; }
-            if (text[i] == locale_.thousandSeparator || text[i] == ' ') continue;
-            digits += text[i];
-        }
-        bool negative = digits.size() > 2 && digits.front() == '(' && digits.back() == ')';
-        if (negative) digits = "-" + digits.substr(1, digits.size() - 2);
-        auto n = TextToFloat(digits, locale_);
-        if (!n) throw TableError("\"" + text + "\" is not a number.");
-        if (t == FieldType::Float || t == FieldType::Currency || t == FieldType::BCD) field.SetFloat(*n);
-        else if (*n != std::trunc(*n)) throw TableError("\"" + text + "\" is not a whole number.");
-        else field.SetInteger(static_cast<int64_t>(*n));
-    } else {
-        field.SetString(value.toString().toStdString());
-    }
-}
-
 bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || !table_ || index.row() >= rows_) return false;
     const Qt::ItemFlags f = flags(index);
     if (role == Qt::CheckStateRole ? !(f & Qt::ItemIsUserCheckable) : (role != Qt::EditRole || !(f & Qt::ItemIsEditable)))
         return false;
-    const bool editing = IsEditedRow(index.row());
-    if (!editing) {
-        // Another row: the one being edited is posted first (it was left).
-        if (!SelectRow(index.row())) return false;
-        try {
-            table_->Edit();
-        } catch (const TableAbort&) {
-            return false;
-        } catch (const TableError& e) {
-            Show(e.what());
-            return false;
-        }
-    }
-    try {
-        WriteField(index.column(), value, role);
-    } catch (const std::exception& e) {
-        // A cell that does not read changes nothing; what was typed in the row's other cells stays.
-        if (!editing && table_->State() == TableState::Edit) table_->Cancel();
-        if (!dynamic_cast<const TableAbort*>(&e)) Show(e.what());
-        return false;
-    }
-    // A tick is a whole change of its own: posted at once, as a click means.
-    if (role == Qt::CheckStateRole && table_->State() == TableState::Edit && !editing) return submit();
-    return true;
+    const int column = index.column();
+    const GridColumn& c = ColumnAt(column);
+    CellEntry entry = CellEntry::Typed(value.toString().toStdString());
+    if (role == Qt::CheckStateRole)
+        entry = CellEntry::Ticked(value.toInt() == Qt::Checked);
+    else if (!c.pickList.empty() && !PicksText(column) &&
+             (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong))
+        entry = CellEntry::Chosen(value.toLongLong());
+    else if (c.pickList.empty() && value.typeId() == QMetaType::QDate)
+        entry = CellEntry::Picked(static_cast<double>(QDate(1899, 12, 30).daysTo(value.toDate())));
+    // Another row than the one being edited: leaving that one posts it, and a refusal puts the
+    // view back on it.
+    if (!IsEditedRow(index.row()) && !SelectRow(index.row())) return false;
+    const int row = TableRowOf(index.row());   // -1: the row being inserted
+    return GridWriteCell(*table_, row, c, fields_[static_cast<size_t>(column)], entry, locale_,
+                         [this](const std::string& m) { Show(m); });
 }
 
 void TableModel::TellCurrentRow() { emit currentRowChanged(CurrentRow()); }
 
 bool TableModel::submit() {
-    if (!table_ || table_->State() == TableState::Browse) return true;
-    try {
-        table_->Post();
-        return true;
-    } catch (const TableAbort&) {
-    } catch (const std::exception& e) {
-        Show(e.what());
-    }
-    return false;
+    return !table_ || GridPost(*table_, [this](const std::string& m) { Show(m); });
 }
 
 void TableModel::revert() {
-    if (table_ && table_->State() != TableState::Browse) table_->Cancel();
+    if (table_) GridCancel(*table_);
 }
 
 bool TableModel::SelectRow(int row) {
@@ -374,16 +232,7 @@ bool TableModel::SelectRow(int row) {
     if (IsEditedRow(row)) return true;
     const int target = TableRowOf(row);
     if (target < 0 || target >= table_->RecordCount()) return false;
-    if (target + 1 == table_->RecNo() && table_->State() == TableState::Browse) return true;
-    // The row is found again by its id: posting the row being left may sort it elsewhere.
-    const uint64_t id = table_->RowRecordId(target);
-    try {
-        if (table_->State() != TableState::Browse) table_->Post();
-        if (table_->GotoRecordId(id)) return true;
-    } catch (const TableAbort&) {
-    } catch (const TableError& e) {
-        Show(e.what());
-    }
+    if (GridSelectRow(*table_, target, [this](const std::string& m) { Show(m); })) return true;
     TellCurrentRow();
     return false;
 }
@@ -396,7 +245,7 @@ int TableModel::CurrentRow() const {
 
 CellStyle TableModel::StyleAt(const QModelIndex& index, bool selected, bool focused) const {
     if (!grid_.cellStyle || !index.isValid()) return {};
-    return grid_.cellStyle(ColumnAt(index.column()).field, TableRowOf(index.row()), selected, focused);
+    return grid_.cellStyle(ColumnAt(index.column()).field, std::max(-1, TableRowOf(index.row())), selected, focused);
 }
 
 QBrush TableModel::Brush(const CellColour& c, const QPalette& palette) {
@@ -415,29 +264,41 @@ int TableModel::ColumnPixelWidth(const GridColumn& column, const QFontMetrics& f
     return std::max(1, column.width) * fm.averageCharWidth() + 8;
 }
 
+int TableModel::ExpectedRows() const {
+    return table_ ? table_->RecordCount() + (insertRow_ >= 0 ? 1 : 0) : 0;
+}
+
 void TableModel::Sync() {
-    const int insertAt = table_ ? table_->InsertDisplayIndex() : -1;
-    const int want = (table_ ? table_->RecordCount() : 0) + (insertAt >= 0 ? 1 : 0);
-    if (want == rows_ + 1 && insertAt >= 0 && insertRow_ < 0) {
-        beginInsertRows({}, insertAt, insertAt);
+    step_ = {};
+    const int before = insertRow_;
+    insertRow_ = table_ ? table_->InsertDisplayIndex() : -1;
+    const int want = ExpectedRows();
+    if (want == rows_ + 1 && insertRow_ >= 0 && before < 0) {
+        // A row begun while the views were frozen.
+        step_ = {Step::Inserted, insertRow_, 1};
+        beginInsertRows({}, insertRow_, insertRow_);
         rows_ = want;
-        insertRow_ = insertAt;
+        step_ = {};
         endInsertRows();
-    } else if (want == rows_ - 1 && insertAt < 0 && insertRow_ >= 0) {
-        beginRemoveRows({}, insertRow_, insertRow_);
+    } else if (want == rows_ - 1 && insertRow_ < 0 && before >= 0 && before < rows_) {
+        // A new row posted or dropped while the views were frozen.
+        step_ = {Step::Removed, before, 1};
+        beginRemoveRows({}, before, before);
         rows_ = want;
-        insertRow_ = -1;
+        step_ = {};
         endRemoveRows();
     } else if (want != rows_) {
         beginResetModel();
         rows_ = want;
-        insertRow_ = insertAt;
         endResetModel();
-    } else {
-        // A posted new row takes its place among the others: the same number of rows, new values.
-        insertRow_ = insertAt;
-        if (rows_ > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
+        return;
     }
+    // New values in rows the views keep: a posted new row among them, a sort, a recalculation.
+    if (rows_ > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
+}
+
+void TableModel::ChangedRow(int row) {
+    if (row >= 0 && row < rows_ && columnCount() > 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void TableModel::DataChanged(MemTable&) {
@@ -445,17 +306,61 @@ void TableModel::DataChanged(MemTable&) {
     TellCurrentRow();
 }
 
-void TableModel::RecordChanged(MemTable&, int) {
-    const int row = CurrentRow();
-    if (row >= 0 && row < rows_ && columnCount() > 0)
-        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+void TableModel::RowsInserted(MemTable&, int at, int count) {
+    insertRow_ = table_->InsertDisplayIndex();
+    if (count <= 0 || at < 0 || at > rows_ || ExpectedRows() != rows_ + count) return DataChanged(*table_);
+    step_ = {Step::Inserted, at, count};
+    beginInsertRows({}, at, at + count - 1);
+    rows_ += count;
+    step_ = {};
+    endInsertRows();
+    TellCurrentRow();
 }
+
+void TableModel::RowsRemoved(MemTable&, int at, int count) {
+    insertRow_ = table_->InsertDisplayIndex();
+    if (count <= 0 || at < 0 || at + count > rows_ || ExpectedRows() != rows_ - count) return DataChanged(*table_);
+    step_ = {Step::Removed, at, count};
+    beginRemoveRows({}, at, at + count - 1);
+    rows_ -= count;
+    step_ = {};
+    endRemoveRows();
+    TellCurrentRow();
+}
+
+void TableModel::RowMoved(MemTable&, int from, int to) {
+    insertRow_ = table_->InsertDisplayIndex();
+    if (from < 0 || to < 0 || from >= rows_ || to >= rows_ || ExpectedRows() != rows_) return DataChanged(*table_);
+    if (from != to) {
+        // The view's current index moves with the row: a posted row keeps the selection.
+        step_ = {Step::Moved, from, to};
+        const bool moving = beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+        step_ = {};
+        if (moving) {
+            endMoveRows();
+        } else {
+            beginResetModel();
+            endResetModel();
+        }
+    }
+    ChangedRow(to);
+    TellCurrentRow();
+}
+
+void TableModel::RowChanged(MemTable&, int row) {
+    insertRow_ = table_->InsertDisplayIndex();
+    if (ExpectedRows() != rows_) return DataChanged(*table_);
+    ChangedRow(row);
+    TellCurrentRow();
+}
+
+void TableModel::RecordChanged(MemTable&, int) { ChangedRow(CurrentRow()); }
 
 void TableModel::Scrolled(MemTable&) { TellCurrentRow(); }
 
 void TableModel::StateChanged(MemTable& t) {
     const int before = insertRow_;
-    Sync();
+    if (table_->InsertDisplayIndex() != insertRow_ || ExpectedRows() != rows_) Sync();
     RecordChanged(t, -1);
     if (before != insertRow_) TellCurrentRow();
 }
@@ -467,10 +372,12 @@ void TableModel::ControlChanged(Control&, ControlChange change) {
         Attach();
         Recolumn();
         endResetModel();
+        emit columnsChanged();
     } else if (change == ControlChange::Columns) {
         beginResetModel();
         Recolumn();
         endResetModel();
+        emit columnsChanged();
     } else if (change == ControlChange::Enabled) {
         if (rows_ > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
     }

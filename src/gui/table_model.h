@@ -1,8 +1,9 @@
 #pragma once
 // One item model for every grid: the Grid control's visible columns over its MemTable.
 // data() reads only the row it is asked for; the model follows the table through its
-// observer and edits go through the table (Edit, set the field, Post), so the table's events
-// can refuse them.
+// observer, row by row where the table tells rows (a reset only for a reload or a new set of
+// columns), and edits go through the grid editing rules of the sheets layer, so the table's
+// events can refuse them.
 #include <QAbstractTableModel>
 #include <QBrush>
 #include <QPalette>
@@ -79,9 +80,15 @@ public:
 signals:
     // The table's current row moved (the view makes it its current row).
     void currentRowChanged(int row);
+    // The set of columns changed (after the reset that shows them).
+    void columnsChanged();
 
 private:
     void DataChanged(MemTable&) override;
+    void RowsInserted(MemTable&, int index, int count) override;
+    void RowsRemoved(MemTable&, int index, int count) override;
+    void RowMoved(MemTable&, int from, int to) override;
+    void RowChanged(MemTable&, int index) override;
     void RecordChanged(MemTable&, int field) override;
     void Scrolled(MemTable&) override;
     void StateChanged(MemTable&) override;
@@ -91,18 +98,20 @@ private:
     void Detach();
     void Recolumn();
     // Views show a row being inserted at its place before it is posted: view rows and table
-    // rows differ by one after it.
+    // rows differ by one after it. While the views are told of a step (between begin... and
+    // end...), a view row is still one of the rows before the step and maps into the table
+    // as it is after it.
+    static constexpr int kGone = -2;            // a view row the step takes away
     int TableRowOf(int viewRow) const;          // -1 for the row being inserted
+    int DisplayOf(int viewRow) const;
     bool IsEditedRow(int viewRow) const;
     const std::vector<Value>& ValuesAt(int viewRow) const;
+    int ExpectedRows() const;
     // Tells the views what the table now holds, a row being inserted included.
     void Sync();
+    void ChangedRow(int row);
     void TellCurrentRow();
     std::string CellText(int row, int column) const;
-    std::string EditText(int row, int column) const;
-    // Writes a value typed or chosen for the column into the edited row; throws TableError
-    // (with the message for the user) when it does not read.
-    void WriteField(int column, const QVariant& value, int role);
     void Show(const std::string& message);
 
     Grid& grid_;
@@ -111,7 +120,11 @@ private:
     std::vector<int> columns_;    // visible columns: indexes into grid_.Columns()
     std::vector<int> fields_;     // their field indexes in the table; -1 when missing
     int rows_ = 0;                // the row count the views were last told
-    int insertRow_ = -1;          // the view row of the row being inserted; -1: none
+    int insertRow_ = -1;          // the table's display index of the row being inserted; -1: none
+    struct Step {
+        enum Kind { None, Inserted, Removed, Moved } kind = None;
+        int a = 0, b = 0;         // index and count; or from and to
+    } step_;
 };
 
 }  // namespace clx::gui

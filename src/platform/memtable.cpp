@@ -926,6 +926,8 @@ void MemTable::BeginInsert(bool append) {
         }
         throw;
     }
+    insertShown_ = true;
+    EmitInserted(InsertDisplayIndex(), 1);
     EmitState();
     Fire(handlers.afterInsert, *this);
 }
@@ -978,6 +980,8 @@ void MemTable::Post() {
     }
     // Nothing below calls a handler until the row is written.
     const int oldCur = cur_;
+    const int shownAt = isNew && insertShown_ ? InsertDisplayIndex() : -1;
+    int oldVis = -1;
     Row* posted = nullptr;
     if (isNew) {
         size_t pos = rows_.size();
@@ -992,7 +996,7 @@ void MemTable::Post() {
         InsertAt(pos, std::move(row));
     } else {
         posted = editOf_;
-        const int oldVis = VisibleIndexOf(posted);
+        oldVis = VisibleIndexOf(posted);
         posted->values = std::move(row->values);
         posted->pass = row->pass;
         posted->calcStale = row->calcStale;
@@ -1022,21 +1026,31 @@ void MemTable::Post() {
     edit_.reset();
     editOf_ = nullptr;
     insertBefore_ = 0;
+    insertShown_ = false;
     state_ = TableState::Browse;
     Locate(posted, oldCur);
     bof_ = eof_ = IsEmpty();
     ++changes_;
-    EmitData();
+    // The views learn where the row went: a new row from where it was shown while typed.
+    const int from = isNew ? shownAt : oldVis;
+    const int to = VisibleIndexOf(posted);
+    if (from < 0 && to >= 0) EmitInserted(to, 1);
+    else if (from >= 0 && to < 0) EmitRemoved(from, 1);
+    else if (from >= 0 && from == to) EmitRowChanged(to);
+    else if (from >= 0) EmitMoved(from, to);
     EmitState();
     Fire(handlers.afterPost, *this);
 }
 
 void MemTable::Cancel() {
     if (state_ == TableState::Browse) return;
+    const int shownAt = state_ == TableState::Insert && insertShown_ ? InsertDisplayIndex() : -1;
     edit_.reset();
     editOf_ = nullptr;
     insertBefore_ = 0;
+    insertShown_ = false;
     state_ = TableState::Browse;
+    if (shownAt >= 0) EmitRemoved(shownAt, 1);
     EmitState();
     Fire(handlers.afterCancel, *this);
 }
@@ -1067,7 +1081,8 @@ void MemTable::Delete() {
     bof_ = IsEmpty();
     eof_ = IsEmpty() || wasLast;
     ++changes_;
-    EmitData();
+    if (vis >= 0) EmitRemoved(vis, 1);
+    else EmitData();
     if (wasEditing) EmitState();
     Fire(handlers.afterDelete, *this);
 }
@@ -1367,6 +1382,20 @@ void MemTable::EmitScroll() {
 void MemTable::EmitRecord(int index) {
     Broadcast(*this, observers_, freeze_, pending_,
               [index](TableObserver& o, MemTable& t) { o.RecordChanged(t, index); });
+}
+void MemTable::EmitInserted(int index, int count) {
+    Broadcast(*this, observers_, freeze_, pending_,
+              [=](TableObserver& o, MemTable& t) { o.RowsInserted(t, index, count); });
+}
+void MemTable::EmitRemoved(int index, int count) {
+    Broadcast(*this, observers_, freeze_, pending_,
+              [=](TableObserver& o, MemTable& t) { o.RowsRemoved(t, index, count); });
+}
+void MemTable::EmitMoved(int from, int to) {
+    Broadcast(*this, observers_, freeze_, pending_, [=](TableObserver& o, MemTable& t) { o.RowMoved(t, from, to); });
+}
+void MemTable::EmitRowChanged(int index) {
+    Broadcast(*this, observers_, freeze_, pending_, [=](TableObserver& o, MemTable& t) { o.RowChanged(t, index); });
 }
 
 const std::vector<Value>& MemTable::RowValues(int visibleIndex) const {

@@ -90,10 +90,21 @@ private:
 
 // Notified by the table when something the views show has changed; not called while the
 // table's views are frozen (one DataChanged is sent when they are released).
+//
+// Single-row changes (a row posted, deleted, moved by its new sort place, a new row begun or
+// dropped) are told row by row in display indexes: the visible rows, with a row being inserted
+// counted at InsertDisplayIndex(). Each call describes one step from what the views last knew to
+// the table as it is when the call arrives. An observer that does not follow rows sees them as
+// DataChanged.
 class TableObserver {
 public:
     virtual ~TableObserver() = default;
     virtual void DataChanged(MemTable&) {}            // rows, order, filter or values
+    virtual void RowsInserted(MemTable& t, int /*index*/, int /*count*/) { DataChanged(t); }
+    virtual void RowsRemoved(MemTable& t, int /*index*/, int /*count*/) { DataChanged(t); }
+    // One row went from `from` to `to` (its index once the move is done); its values may differ.
+    virtual void RowMoved(MemTable& t, int /*from*/, int /*to*/) { DataChanged(t); }
+    virtual void RowChanged(MemTable& t, int /*index*/) { DataChanged(t); }
     virtual void RecordChanged(MemTable&, int /*field index*/) {}  // a field of the edited row
     virtual void Scrolled(MemTable&) {}                // current row moved
     virtual void StateChanged(MemTable&) {}
@@ -251,6 +262,7 @@ private:
     RowPtr edit_;                   // buffer of the row being edited or inserted
     Row* editOf_ = nullptr;         // the stored row being edited
     uint64_t insertBefore_ = 0;     // id of the row a new row goes before; 0: by sort or at the end
+    bool insertShown_ = false;      // the views were told of the row being inserted
     bool filtered_ = false;
     std::string sortField_;
     int sortIndex_ = kNoSort;
@@ -304,6 +316,10 @@ private:
     void EmitState();
     void EmitScroll();
     void EmitRecord(int index);
+    void EmitInserted(int index, int count);
+    void EmitRemoved(int index, int count);
+    void EmitMoved(int from, int to);
+    void EmitRowChanged(int index);
 };
 
 // Handler suspension on one shared stack of at most 32 levels: Suspend saves and clears every

@@ -22,12 +22,10 @@ std::optional<double> ValueNumber(const Value& v) {
     if (auto* i = std::get_if<int64_t>(&v)) return static_cast<double>(*i);
     if (auto* d = std::get_if<double>(&v)) return *d;
     if (auto* s = std::get_if<std::string>(&v)) {
-        try {
-            size_t used = 0;
-            double d = std::stod(*s, &used);
-            if (used == s->size()) return d;
-        } catch (const std::exception&) {
-        }
+        // Stored numbers are written with a point; the same reader as typed numbers, so a text
+        // such as "12abc" is no number anywhere.
+        static const Locale point;
+        return TextToFloat(*s, point);
     }
     return std::nullopt;
 }

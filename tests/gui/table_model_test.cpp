@@ -2,8 +2,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QFont>
+#include <QHeaderView>
 #include <QTableView>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "gui/grid_delegates.h"
 #include "platform/datetime.h"
@@ -210,6 +213,83 @@ TEST(TableModel, ARowBeingTypedStaysInPlaceUntilPosted) {
     s.model->revert();
     EXPECT_EQ(s.model->rowCount(), 4);
     EXPECT_EQ(s.table.State(), TableState::Browse);
+}
+
+// Rows posted, deleted, moved by a new sort place and dropped reach the views as rows (the
+// views keep their selection, scroll and widths); only a reload resets the model.
+TEST(TableModel, RowsComeAndGoAsRowsAndOnlyAReloadResets) {
+    Sheet s;
+    s.table.SetSortField("Name");   // Answer, Filing, Hearing
+    QAbstractItemModelTester tester(s.model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    int resets = 0, inserted = 0, removed = 0, moved = 0;
+    QObject::connect(s.model.get(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(s.model.get(), &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(s.model.get(), &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+    QObject::connect(s.model.get(), &QAbstractItemModel::rowsMoved, [&] { ++moved; });
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (int r = 0; r < s.model->rowCount(); ++r) out.push_back(s.At(r, 0).toString().toStdString());
+        return out;
+    };
+    const QPersistentModelIndex hearing = s.model->index(2, 0);
+
+    s.table.Insert();
+    EXPECT_TRUE(s.model->setData(s.model->index(3, 0), "Appeal"));
+    const QPersistentModelIndex typed = s.model->index(3, 0);
+    EXPECT_TRUE(s.model->submit());
+    EXPECT_EQ(names(), (std::vector<std::string>{"Answer", "Appeal", "Filing", "Hearing"}));
+    EXPECT_EQ(typed.row(), 1) << "the posted row is followed to its place";
+    EXPECT_EQ(hearing.row(), 3);
+
+    s.table.SetRecNo(1);
+    s.table.Delete();
+    EXPECT_EQ(hearing.row(), 2);
+
+    // A renamed row moves when posted; a change that keeps its place changes only its row.
+    std::vector<int> changedRows;
+    QObject::connect(s.model.get(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) { changedRows.push_back(b.row() - a.row() + 1); });
+    EXPECT_TRUE(s.model->setData(s.model->index(1, 0), "Zeal"));
+    EXPECT_TRUE(s.model->submit());
+    EXPECT_EQ(names(), (std::vector<std::string>{"Appeal", "Hearing", "Zeal"}));
+    EXPECT_EQ(hearing.row(), 1);
+    EXPECT_EQ(s.model->CurrentRow(), 2);
+    changedRows.clear();
+    EXPECT_TRUE(s.model->setData(s.model->index(2, 4), "7"));
+    EXPECT_TRUE(s.model->submit());
+    ASSERT_FALSE(changedRows.empty());
+    EXPECT_EQ(*std::max_element(changedRows.begin(), changedRows.end()), 1) << "no dataChanged over the whole table";
+
+    s.table.Insert();
+    s.model->revert();
+    EXPECT_EQ(s.model->rowCount(), 3);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(inserted, 2);
+    EXPECT_EQ(removed, 2);
+    EXPECT_EQ(moved, 2);
+
+    // A load of other rows is a reload.
+    s.table.LoadRows({{std::string("Only"), Value{}, int64_t{1}, false, 1.0, int64_t{0}}});
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(names(), std::vector<std::string>{"Only"});
+}
+
+// A width the person sets by hand stays through rows posted, deleted and reloaded; a new set of
+// columns is measured afresh.
+TEST(TableModel, AHandSetWidthOutlivesRowChangesAndReloads) {
+    Sheet s;
+    QTableView view;
+    ShowTableModel(view, *s.model);
+    view.horizontalHeader()->resizeSection(0, 321);
+    s.table.Append();
+    s.table.FieldByName("Name").SetString("Motion");
+    s.table.Post();
+    s.table.Delete();
+    s.table.LoadRows({{std::string("Only"), Value{}, int64_t{1}, false, 1.0, int64_t{0}}});
+    EXPECT_EQ(view.columnWidth(0), 321);
+    const int measured = TableModel::ColumnPixelWidth(s.grid.Columns()[0], QFontMetrics(view.font()));
+    s.grid.SetColumnVisible("Hidden", true);
+    EXPECT_EQ(view.columnWidth(0), measured);
 }
 
 TEST(TableModel, ATextPickListKeepsTheChosenText) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace clx;
@@ -619,6 +620,103 @@ TEST(MemTableViews, FreezeNestsAndReleaseSendsOneDataChanged) {
     EXPECT_EQ(w.data, 1);  // nothing happened
     t.Next();
     EXPECT_EQ(w.scrolled, 1);
+}
+
+// Views that follow rows: every step is logged, and the rows the views count after it must be
+// the rows the table shows (a row being inserted included).
+struct RowLog : TableObserver {
+    std::vector<std::string> steps;
+    int shown = 0;
+    explicit RowLog(MemTable& t) : shown(Shown(t)) { t.AddObserver(this); }
+    static int Shown(const MemTable& t) { return t.RecordCount() + (t.InsertDisplayIndex() >= 0 ? 1 : 0); }
+    void Step(MemTable& t, std::string what, int delta) {
+        shown += delta;
+        EXPECT_EQ(shown, Shown(t)) << what;
+        steps.push_back(std::move(what));
+    }
+    void DataChanged(MemTable& t) override {
+        shown = Shown(t);
+        steps.push_back("data");
+    }
+    void RowsInserted(MemTable& t, int i, int n) override { Step(t, "+" + std::to_string(i), n); }
+    void RowsRemoved(MemTable& t, int i, int n) override { Step(t, "-" + std::to_string(i), -n); }
+    void RowMoved(MemTable& t, int from, int to) override { Step(t, std::to_string(from) + ">" + std::to_string(to), 0); }
+    void RowChanged(MemTable& t, int i) override { Step(t, "~" + std::to_string(i), 0); }
+    std::vector<std::string> Take() { return std::exchange(steps, {}); }
+};
+
+using Steps = std::vector<std::string>;
+
+TEST(MemTableViews, SingleRowChangesAreToldByDisplayIndex) {
+    MemTable t;
+    MakeSimple(t);
+    t.handlers.onCalcFields = [](MemTable& m) { m.FieldByName("Twice").SetInteger(m.FieldByName("N").AsInteger() * 2); };
+    for (auto [n, v] : {std::pair{"b", 2}, {"d", 4}, {"f", 6}}) Add(t, n, v);
+    t.SetSortField("Name");
+    RowLog log(t);
+
+    // A new row shows at the end while typed and goes to its sorted place when posted.
+    t.Append();
+    EXPECT_EQ(log.Take(), Steps{"+3"});
+    t.FieldByName("Name").SetString("c");
+    t.Post();
+    EXPECT_EQ(log.Take(), Steps{"3>1"});
+    EXPECT_EQ(Names(t), (Steps{"b", "c", "d", "f"}));
+
+    // Insert in an unsorted table: the row shows before the current one and stays there.
+    t.SetSortField("");
+    log.Take();
+    t.SetRecNo(2);
+    t.Insert();
+    EXPECT_EQ(log.Take(), Steps{"+1"});
+    t.Post();
+    EXPECT_EQ(log.Take(), Steps{"~1"});
+
+    // Cancel drops the row being typed; a cancelled edit changes no rows.
+    t.Append();
+    t.Cancel();
+    EXPECT_EQ(log.Take(), (Steps{"+5", "-5"}));
+    t.Edit();
+    t.Cancel();
+    EXPECT_EQ(log.Take(), Steps{});
+
+    // An edit that changes the sort place is a move; one that keeps it, a change of the row
+    // (its calculated field recomputed).
+    t.SetSortField("Name");
+    log.Take();   // b, c, d, f, <null>... nulls first: <null>, b, c, d, f
+    ASSERT_EQ(Names(t), (Steps{"<null>", "b", "c", "d", "f"}));
+    t.SetRecNo(2);
+    t.Edit();
+    t.FieldByName("Name").SetString("z");
+    t.Post();
+    EXPECT_EQ(log.Take(), Steps{"1>4"});
+    t.Edit();
+    t.FieldByName("N").SetInteger(21);
+    t.Post();
+    EXPECT_EQ(log.Take(), Steps{"~4"});
+    EXPECT_EQ(t.RowValues(4)[2], Value(int64_t{42}));
+
+    // Delete, and an edit that the filter now hides.
+    t.SetRecNo(1);
+    t.Delete();
+    EXPECT_EQ(log.Take(), Steps{"-0"});
+    t.handlers.onFilterRecord = [](MemTable& m) { return m.FieldByName("N").AsInteger() < 10; };
+    t.SetFiltered(true);
+    EXPECT_EQ(log.Take(), Steps{"data"});
+    t.SetRecNo(2);
+    t.Edit();
+    t.FieldByName("N").SetInteger(50);
+    t.Post();
+    EXPECT_EQ(log.Take(), Steps{"-1"});
+
+    // While frozen, nothing; one DataChanged when released.
+    t.FreezeViews();
+    t.Append();
+    t.FieldByName("Name").SetString("a");
+    t.Post();
+    t.Delete();
+    t.ReleaseViews();
+    EXPECT_EQ(log.Take(), Steps{"data"});
 }
 
 TEST(MemTableViews, ChangeCountGrowsWithEveryDataChange) {
