@@ -4,10 +4,10 @@
 // Naming rules for a window's layout code:
 //   - Every control of the form is shown by exactly one object whose objectName is the
 //     control's name: a QAction for an Action, a widget for every other kind (the classes per
-//     kind are listed at Binder). Layout code creates one QAction per model action, named as
-//     the action, anywhere under the root widget (its parent is the root or a child of it), and
-//     puts that same QAction in menus and tool bars; a QToolButton bound to a model button with
-//     an action shows it as its default action.
+//     kind are listed at Binder). Layout code has Binder::MakeActions make one QAction per
+//     model action, named as the action, under the root widget, and puts that same QAction in
+//     menus and tool bars; a QToolButton bound to a model button with an action shows it as its
+//     default action.
 //   - Every named object under the root must belong to a control, except:
 //       names that are empty or start with "qt_" (Qt's own parts) or "_" (layout helpers),
 //       the pages of a notebook (the child widgets of a QStackedWidget / QTabWidget named as
