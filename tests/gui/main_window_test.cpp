@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <unistd.h>
 
@@ -309,46 +310,52 @@ QTableView* MergeFieldsPage(QWidget* wizard) {
     return grid;
 }
 
-// Escape leaves the output wizard as its Cancel does: a merge value typed but not yet posted
-// is dropped, and the wizard opened again shows the value as it was.
+// Escape and the close box leave the output wizard as its Cancel does: a merge value typed
+// but not yet posted is dropped, and the wizard opened again shows the value as it was.
 TEST_F(MainWindowGui, EscapeCancelsTheWizardsPendingEdit) {
     Start(Demo().toStdString());
     ShowPage(shPlan, "Steps");
     ASSERT_FALSE(w->Model().Doc().Table("taPlf").IsEmpty()) << "the demonstration plan has merge fields";
-    QString before, typed, after;
-    bool closedByEscape = false, pending = false;
-    WhenModal("TFwizOut", [&](QWidget* wizard) {
-        QTableView* grid = MergeFieldsPage(wizard);
-        ASSERT_NE(grid, nullptr);
-        const QModelIndex cell = grid->model()->index(0, 1);
-        before = cell.data().toString();
-        const QRect r = grid->visualRect(cell);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
-        QApplication::processEvents();
-        QWidget* editor = QApplication::focusWidget();
-        ASSERT_NE(editor, nullptr);
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
-        QTest::keyClicks(editor, "Typed, not posted");
-        // Shift+Tab takes the value into the row and stays on it, unposted (Enter would post).
-        QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
-        QApplication::processEvents();
-        typed = cell.data().toString();
-        pending = w->Model().Doc().Table("taPlf").State() != TableState::Browse;
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QApplication::processEvents();
-        closedByEscape = !wizard->isVisible();
-    });
-    Trigger("acRunPlnOut");
-    EXPECT_TRUE(closedByEscape);
-    EXPECT_EQ(typed, "Typed, not posted");
-    EXPECT_TRUE(pending);
-    WhenModal("TFwizOut", [&](QWidget* wizard) {
-        if (QTableView* grid = MergeFieldsPage(wizard)) after = grid->model()->index(0, 1).data().toString();
-        wizard->findChild<QAction*>("acExit")->trigger();
-    });
-    Trigger("acRunPlnOut");
-    EXPECT_EQ(after, before);
+    const std::pair<const char*, std::function<void(QWidget*)>> ways[] = {
+        {"Escape", [](QWidget*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"the close box", [](QWidget* wizard) { wizard->close(); }},
+    };
+    for (const auto& [how, leave] : ways) {
+        QString before, typed, after;
+        bool closed = false, pending = false;
+        WhenModal("TFwizOut", [&](QWidget* wizard) {
+            QTableView* grid = MergeFieldsPage(wizard);
+            ASSERT_NE(grid, nullptr);
+            const QModelIndex cell = grid->model()->index(0, 1);
+            before = cell.data().toString();
+            const QRect r = grid->visualRect(cell);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+            QApplication::processEvents();
+            QWidget* editor = QApplication::focusWidget();
+            ASSERT_NE(editor, nullptr);
+            if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+            QTest::keyClicks(editor, "Typed, not posted");
+            // Shift+Tab takes the value into the row and stays on it, unposted (Enter would post).
+            QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+            QApplication::processEvents();
+            typed = cell.data().toString();
+            pending = w->Model().Doc().Table("taPlf").State() != TableState::Browse;
+            leave(wizard);
+            QApplication::processEvents();
+            closed = !wizard->isVisible();
+        });
+        Trigger("acRunPlnOut");
+        EXPECT_TRUE(closed) << how;
+        EXPECT_EQ(typed, "Typed, not posted") << how;
+        EXPECT_TRUE(pending) << how;
+        WhenModal("TFwizOut", [&](QWidget* wizard) {
+            if (QTableView* grid = MergeFieldsPage(wizard)) after = grid->model()->index(0, 1).data().toString();
+            wizard->findChild<QAction*>("acExit")->trigger();
+        });
+        Trigger("acRunPlnOut");
+        EXPECT_EQ(after, before) << how;
+    }
 }
 
 // A grid's Enter handler runs once each time the grid gains the focus.
