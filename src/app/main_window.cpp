@@ -463,6 +463,7 @@ void TFMain::CreateControls() {
     }
     Label& intro = Add<Label>("laIntro");
     intro.SetCaption(kIntroText);
+    intro.SetRoaming(true);
 
     // The guide panel and the navigator buttons.
     RichEdit& wiz = Add<RichEdit>("redWiz");
@@ -555,6 +556,7 @@ void TFMain::CreateSheetControls() {
 
     // The shared skip panel with the skip-date file menu.
     Panel& skip = Add<Panel>("paSkipCalc");
+    skip.SetRoaming(true);
     skip.SetParent("CalcSkip");
     Label& skipLabel = Add<Label>("laSkipFile");
     skipLabel.SetCaption(kSkipFileLabel);
@@ -927,17 +929,6 @@ void TFMain::RefreshPlanMenus() {
     Button& skip = Get<Button>("sbXdaPlan");
     skip.SetCaption(plan.SkipButton().caption.empty() ? "No Skipped Dates" : plan.SkipButton().caption);
     skip.SetHint(plan.SkipButton().hint.empty() ? "Open file" : plan.SkipButton().hint);
-}
-
-std::string TFMain::PagePath(std::string_view page) const {
-    if (page.find('/') != std::string_view::npos) return std::string(page);
-    const Notebook* found = nullptr;
-    for (Control* c : Controls()) {
-        if (c->Kind() != ControlKind::Notebook && c->Kind() != ControlKind::PageControl) continue;
-        auto* nb = static_cast<Notebook*>(c);
-        if (nb->PageIndexOf(page) >= 0 && (!found || found->Kind() == ControlKind::PageControl)) found = nb;
-    }
-    return found ? found->Name() + "/" + std::string(page) : std::string(page);
 }
 
 MemTable* TFMain::GridTable(std::string_view grid) {

@@ -186,9 +186,6 @@ public:
 
     // Recent files and caption.
     void RefreshRecentMenu();
-    // A page as a control's parent: "notebook/page" (page names repeat across sheets); a
-    // panel's name stays as it is.
-    std::string PagePath(std::string_view page) const;
     void UpdateCaption();
 
     // Error messages of the sheets' calculations are shown once each.

@@ -97,7 +97,7 @@ std::string TFdcpopt::MarginsCaption(int unit) {
     return std::string("Margins (") + kUnitNames[u] + ") ";
 }
 
-TFdcpopt::TFdcpopt(UiServices& ui, PrintLayoutStore store) : Form("TFdcpopt"), ui_(ui), store_(std::move(store)) {
+TFdcpopt::TFdcpopt(UiServices& ui, PrintLayoutStore store) : ModalWindow("TFdcpopt"), ui_(ui), store_(std::move(store)) {
     SetCaption(kPrintLayoutCaption);
     Build();
 }
@@ -385,23 +385,15 @@ bool TFdcpopt::Store() {
 void TFdcpopt::Print() {
     if (!Store()) return;
     if (call_.print) call_.print(kControlsToHeader);
-    result_ = PrintLayoutResult::Ok;
-    closed_ = true;
-    if (onClose) onClose();
+    CloseWith(ModalResult::Ok);
 }
 
 void TFdcpopt::Close() {
     if (!Store()) return;
-    result_ = PrintLayoutResult::Ok;
-    closed_ = true;
-    if (onClose) onClose();
+    CloseWith(ModalResult::Ok);
 }
 
-void TFdcpopt::Cancel() {
-    result_ = PrintLayoutResult::Cancel;
-    closed_ = true;
-    if (onClose) onClose();
-}
+void TFdcpopt::Cancel() { CloseWith(ModalResult::Cancel); }
 
 void TFdcpopt::Dismiss() {
     if (call_.hiddenTabs & kHidePrint) Close();

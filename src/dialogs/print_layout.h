@@ -15,6 +15,7 @@
 #include "files/docheader.h"
 #include "framework/common_actions.h"
 #include "platform/controls.h"
+#include "platform/modal_window.h"
 #include "platform/richtext.h"
 #include "platform/ui.h"
 
@@ -61,11 +62,10 @@ struct PrintLayoutCall {
 
 enum class PrintLayoutResult { NotShown, Ok, Cancel };
 
-class TFdcpopt : public Form, public ModalForm {
+class TFdcpopt : public ModalWindow {
 public:
     TFdcpopt(UiServices& ui, PrintLayoutStore store);
     ~TFdcpopt() override;
-    std::string_view FormName() const override { return "TFdcpopt"; }
 
     // Steps before showing (once): the insert buttons, the callbacks, what is shown, the page.
     void Prepare(PrintLayoutCall call);
@@ -87,10 +87,10 @@ public:
     void Cancel();
     // The dialog's dismiss button, Escape and the window frame: Close when "Print" is hidden,
     // else Cancel.
-    void Dismiss();
-    PrintLayoutResult Result() const { return result_; }
-    bool Closed() const { return closed_; }
-    std::function<void()> onClose;       // the desktop closes the dialog
+    void Dismiss() override;
+    PrintLayoutResult Result() const {
+        return ModalWindow::Result() == ModalResult::Ok ? PrintLayoutResult::Ok : PrintLayoutResult::Cancel;
+    }
 
     // The four margins from one unit into another (0 inches, 1 mm, 2 cm, 3 points, 4 user: mm).
     static double ConvertMargin(double value, int fromUnit, int toUnit);
@@ -109,8 +109,6 @@ private:
     std::string focused_;
     int unit_ = 0;
     bool loading_ = false;
-    bool closed_ = false;
-    PrintLayoutResult result_ = PrintLayoutResult::Cancel;
 };
 
 // Shows the dialog modally through the Ui's modal windows. NotShown when no desktop can show

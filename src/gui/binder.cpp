@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QTextCharFormat>
@@ -42,6 +43,7 @@
 
 #include "gui/date_field.h"
 #include "gui/grid_delegates.h"
+#include "gui/rich_text_qt.h"
 #include "gui/table_model.h"
 #include "platform/format.h"
 
@@ -88,10 +90,6 @@ namespace {
 
 std::string S(const QString& s) { return s.toStdString(); }
 
-std::map<ControlKind, Binder::KindHook>& Hooks() {
-    static std::map<ControlKind, Binder::KindHook> hooks;
-    return hooks;
-}
 
 // The empty date (0) shows as blank at the lowest date the edit allows.
 const QDate kEmptyDate(100, 1, 1);
@@ -215,6 +213,7 @@ struct Binder::Binding {
     QPointer<QWidget> widget;
     QPointer<QAction> action;             // Action: its QAction
     QPointer<QWidget> home;               // where the layout put the widget
+    bool parked = false;                  // a roaming control with nowhere to be
     std::vector<QPointer<QWidget>> pages; // notebooks: page widgets in the model's order
     QButtonGroup* radios = nullptr;       // radio groups
     std::vector<QPointer<QRadioButton>> made;   // radio buttons the binder made
@@ -222,14 +221,45 @@ struct Binder::Binding {
     TableModel* model = nullptr;          // grids
 };
 
-void Binder::SetKindHook(ControlKind kind, KindHook hook) {
-    if (hook) Hooks()[kind] = std::move(hook);
-    else Hooks().erase(kind);
+void Binder::MakeActions(const Form& form, QWidget& root) {
+    for (Control* c : form.Controls()) {
+        if (c->Kind() != ControlKind::Action) continue;
+        const QString name = Q(c->Name());
+        bool found = false;
+        for (QAction* a : root.findChildren<QAction*>(name)) found = found || a->objectName() == name;
+        if (found) continue;
+        auto* a = new QAction(&root);
+        a->setObjectName(name);
+        root.addAction(a);
+    }
 }
 
 Binder::Binder(Form& form, QWidget& root, Options options, QObject* parent)
     : QObject(parent), form_(form), root_(&root), options_(std::move(options)) {
     BindUnder(root, true);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
+}
+
+void Binder::FocusChanged(QWidget* now) {
+    Control* c = nullptr;
+    for (QWidget* f = now; f && root_ && f != root_; f = f->parentWidget()) {
+        if (Skipped(f->objectName())) continue;
+        auto* b = Find(S(f->objectName()));
+        if (b && b->widget == f) {
+            c = b->control;
+            break;
+        }
+    }
+    // Grids watch their own focus (their cell editors come and go inside them).
+    if (editing_ && c != editing_) {
+        RichEdit* left = editing_;
+        editing_ = nullptr;
+        left->Exit();
+    }
+    if (c && c->Kind() == ControlKind::RichEdit && c != editing_) {
+        editing_ = static_cast<RichEdit*>(c);
+        editing_->Enter();
+    }
 }
 
 void Binder::Extend(QWidget& subtree) {
@@ -330,6 +360,10 @@ void Binder::BindUnder(QWidget& top, bool whole) {
 }
 
 Binder::~Binder() {
+    if (RichEdit* left = editing_) {
+        editing_ = nullptr;
+        left->Exit();
+    }
     for (auto& b : bindings_) {
         b->control->RemoveObserver(this);
         // A rich edit takes its text back from the editor while the editor still exists.
@@ -571,13 +605,27 @@ void Binder::Setup(Binding& b) {
         MarkCalendar(cal, *widget, widget->yearShown(), widget->monthShown());
         break;
     }
-    case ControlKind::RichEdit:
-        static_cast<QTextEdit*>(w)->setReadOnly(static_cast<RichEdit&>(c).ReadOnly());
+    case ControlKind::RichEdit: {
+        auto* edit = static_cast<QTextEdit*>(w);
+        auto& r = static_cast<RichEdit&>(c);
+        edit->setReadOnly(r.ReadOnly());
+        auto* engine = new QtRichEditEngine(*edit);
+        engine->setParent(edit);
+        r.SetEngine(engine);
+        // An editor going away unbound leaves its model on the headless engine; its text cannot
+        // be read any more by then.
+        QObject::connect(edit, &QObject::destroyed, [&r, engine] {
+            if (&r.Engine() == engine) r.ReleaseEngine();
+        });
+        QObject::connect(edit, &QTextEdit::textChanged, edit, [edit, &r] {
+            if (edit->hasFocus()) r.UserChanged();
+        });
         break;
+    }
     default:
         break;
     }
-    if (auto it = Hooks().find(c.Kind()); it != Hooks().end() && w) it->second(c, *w);
+    if (auto it = options_.hooks.find(c.Kind()); it != options_.hooks.end() && it->second && w) it->second(c, *w);
 
     for (ControlChange ch : {ControlChange::Items, ControlChange::Caption, ControlChange::Hint, ControlChange::Value,
                              ControlChange::Page, ControlChange::Checked, ControlChange::Enabled,
@@ -616,7 +664,7 @@ void Binder::Push(Binding& b, ControlChange change) {
 }
 
 void Binder::PushVisible(Binding& b) {
-    bool on = b.control->Visible();
+    bool on = b.control->Visible() && !b.parked;
     if (auto* btn = dynamic_cast<Button*>(b.control); btn && btn->GetAction()) on = on && btn->GetAction()->Visible();
     if (auto* m = qobject_cast<QMenu*>(b.widget)) m->menuAction()->setVisible(on);
     else b.widget->setVisible(on);
@@ -761,10 +809,7 @@ void Binder::PushValue(Binding& b) {
         break;
     }
     case ControlKind::RichEdit:
-        // The editor's engine (installed by the kind's hook) shows the text itself.
-        if (!Hooks().count(ControlKind::RichEdit))
-            static_cast<QTextEdit*>(w)->setPlainText(Q(static_cast<RichEdit&>(c).Text().PlainText("\n")));
-        break;
+        break;   // the editor's engine shows the text itself
     default:
         break;
     }
@@ -998,15 +1043,20 @@ static QWidget* FindParentWidget(QWidget& root, const std::string& name) {
 void Binder::PushParent(Binding& b) {
     const std::string& name = b.control->Parent();
     QWidget* target = b.home;
+    const bool wasParked = b.parked;
+    b.parked = b.control->Roaming() && name.empty();
     if (!name.empty() && root_) {
         target = FindParentWidget(*root_, name);
         if (!target) {
             // A page built later: the control moves there when it is (Extend).
             if (!options_.deferred)
                 qWarning("clx: %s names no widget %s as its parent", b.control->Name().c_str(), name.c_str());
+            b.parked = b.control->Roaming();
+            PushVisible(b);
             return;
         }
     }
+    if (b.parked || wasParked) PushVisible(b);
     if (!target || b.widget->parentWidget() == target) return;
     b.widget->setParent(target);
     if (auto* box = qobject_cast<QBoxLayout*>(target->layout())) {

@@ -4,10 +4,10 @@
 // Naming rules for a window's layout code:
 //   - Every control of the form is shown by exactly one object whose objectName is the
 //     control's name: a QAction for an Action, a widget for every other kind (the classes per
-//     kind are listed at Binder). Layout code creates one QAction per model action, named as
-//     the action, anywhere under the root widget (its parent is the root or a child of it), and
-//     puts that same QAction in menus and tool bars; a QToolButton bound to a model button with
-//     an action shows it as its default action.
+//     kind are listed at Binder). Layout code has Binder::MakeActions make one QAction per
+//     model action, named as the action, under the root widget, and puts that same QAction in
+//     menus and tool bars; a QToolButton bound to a model button with an action shows it as its
+//     default action.
 //   - Every named object under the root must belong to a control, except:
 //       names that are empty or start with "qt_" (Qt's own parts) or "_" (layout helpers),
 //       the pages of a notebook (the child widgets of a QStackedWidget / QTabWidget named as
@@ -20,7 +20,8 @@
 //     QMenu or QMenuBar named as a model Menu is filled from the model's items and rebuilt
 //     when they change.
 //   - A control's Parent() names a widget under the root (a notebook page or a panel); the
-//     widget moves there when it changes.
+//     widget moves there when it changes. A roaming control without a parent, or whose page
+//     is not built yet, is hidden.
 // When a name is missing, unknown or on a widget of the wrong class, the Binder refuses to
 // start and its error lists every such name.
 //
@@ -67,6 +68,10 @@ struct BinderOptions {
     // Controls may wait for their widgets: a window that builds its pages when they are first
     // shown binds them with Extend then. Unbound() lists what is still waiting.
     bool deferred = false;
+    // What the window sets up for one kind of control, once per bound widget, after the
+    // binder's own set-up (rich edits already have the desktop's editor engine). The hook may
+    // parent helper objects to the widget so that they live as long as it.
+    std::map<ControlKind, std::function<void(Control&, QWidget&)>> hooks;
 };
 
 // Widget classes per kind: Label QLabel; Panel any QWidget (QFrame, QGroupBox: caption as its
@@ -76,18 +81,20 @@ struct BinderOptions {
 // like a grid cell, a bad date refused with the grid's message) or QDateEdit;
 // TimeEdit QTimeEdit (an empty value, 0, shows as blank at the edit's lowest value); Notebook
 // QStackedWidget; PageControl QTabWidget; Grid QTableView (through a TableModel); RichEdit
-// QTextEdit (set up by the kind's hook); TreeView QTreeWidget; ProgressBar QProgressBar;
+// QTextEdit (the desktop's editor engine); TreeView QTreeWidget; ProgressBar QProgressBar;
 // Calendar QCalendarWidget; Menu QMenu or QMenuBar; Action QAction.
 class Binder : public QObject, private ControlObserver {
     Q_OBJECT
 public:
     using Options = BinderOptions;
 
-    // What another module sets up for one kind of control, once per bound widget (the rich
-    // text editor puts its engine into the RichEdit). The hook may parent helper objects to
-    // the widget so that they live as long as it.
     using KindHook = std::function<void(Control&, QWidget&)>;
-    static void SetKindHook(ControlKind kind, KindHook hook);   // empty: none
+
+    // One QAction per model action that has none under the root yet, named as the action and
+    // added to the root (its shortcut works wherever the window has the focus). A layout calls
+    // it first and then finds the actions by name for its menus and tool bars; the binder
+    // still refuses an action left without a QAction.
+    static void MakeActions(const Form& form, QWidget& root);
 
     // Checks every name, then binds and shows the model's state. Throws BindError listing the
     // names that do not match. The form must outlive the binder.
@@ -105,6 +112,9 @@ public:
     TableModel* ModelOf(std::string_view gridName) const;
 
 private:
+    // Focus: a grid's or rich edit's Enter when it gains the focus, Exit when the focus goes
+    // anywhere else (a rich edit keeps it while tool bar buttons, which take no focus, run).
+    void FocusChanged(QWidget* now);
     static void MarkCalendar(Calendar& cal, QCalendarWidget& widget, int year, int month);
     // A typed date field: read on Tab, Enter or leaving it; its calendar drops down.
     void BindDateField(DateEdit& d, DateField& field);
@@ -135,6 +145,7 @@ private:
     std::vector<std::unique_ptr<Binding>> bindings_;
     std::map<const Control*, Binding*> byControl_;
     int pushing_ = 0;   // model → widget in progress: widget signals are not the user's
+    RichEdit* editing_ = nullptr;   // the rich edit that has the focus
 };
 
 }  // namespace clx::gui

@@ -2,6 +2,7 @@
 #include "gui/qt_text.h"
 #include "gui/date_field.h"
 
+#include <QAbstractScrollArea>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,7 +54,7 @@ void FormLayout::BuildPage(QWidget* page, const std::string& path) {
     auto* form = page->layout() ? qobject_cast<QBoxLayout*>(page->layout()) : new QVBoxLayout(page);
     QFormLayout* fields = nullptr;
     for (Control* c : m.Controls()) {
-        if (c->Parent() != path || (skip_ && skip_(*c))) continue;
+        if (c->Parent() != path || c->Roaming() || (skip_ && skip_(*c))) continue;
         QWidget* w = BuildControl(*c, page);
         if (!w) continue;
         if (IsField(*c) && !HasOwnLabel(m, *c)) {
@@ -76,6 +77,18 @@ void FormLayout::BuildPage(QWidget* page, const std::string& path) {
         form->addWidget(w, grows ? 1 : 0, left ? Qt::AlignLeft : Qt::Alignment());
     }
     form->addStretch(0);
+    if (roamingBuilt_) return;
+    roamingBuilt_ = true;
+    for (Control* c : m.Controls()) {
+        if (!c->Roaming() || (skip_ && skip_(*c))) continue;
+        QWidget* w = BuildControl(*c, page);
+        if (!w) continue;
+        // What the page is about goes first, above the page's own fields; grids and editors
+        // take the page's height.
+        const bool grows = qobject_cast<QAbstractScrollArea*>(w) != nullptr;
+        if (c->Parent() == path) form->insertWidget(0, w, grows ? 1 : 0);
+        else form->addWidget(w), w->hide();
+    }
 }
 
 QWidget* FormLayout::BuildControl(Control& c, QWidget* page) {

@@ -17,6 +17,8 @@ public:
     // skip: controls the caller places itself.
     explicit FormLayout(Form& form, std::function<bool(const Control&)> skip = {});
     // The controls whose parent is path ("notebook/page" or a panel's name) onto the page.
+    // Roaming controls are built once, with the first page: on top of the page that holds
+    // them, or (hidden by the binder until a page does) on that first page.
     void BuildPage(QWidget* page, const std::string& path);
     // One control's widget (with its pages or children); null for actions and menus.
     QWidget* BuildControl(Control& c, QWidget* page);
@@ -24,6 +26,7 @@ public:
 private:
     Form& form_;
     std::function<bool(const Control&)> skip_;
+    bool roamingBuilt_ = false;
 };
 
 }  // namespace clx::gui

@@ -34,12 +34,10 @@ HelpViewerDialog::HelpViewerDialog(const HelpViewerForm& form, QWidget* parent) 
     resize(760, 560);
 }
 
-void RegisterHelpViewer(QtUi& ui) {
-    ui.RegisterModal("TFHelpViewer", [](ModalForm& f, QWidget* parent) {
-        HelpViewerDialog dialog(dynamic_cast<HelpViewerForm&>(f), parent);
-        dialog.exec();
-        return true;
-    });
+bool ShowHelpViewer(ModalForm& form, QWidget* parent) {
+    HelpViewerDialog dialog(dynamic_cast<HelpViewerForm&>(form), parent);
+    dialog.exec();
+    return true;
 }
 
 }  // namespace clx::gui

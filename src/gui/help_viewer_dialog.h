@@ -21,8 +21,8 @@ private:
     QTextBrowser* browser_;
 };
 
-// Lets the desktop show HelpViewerForm.
-void RegisterHelpViewer(QtUi& ui);
+// Shows HelpViewerForm (a QtUi modal factory).
+bool ShowHelpViewer(ModalForm& form, QWidget* parent);
 
 }  // namespace gui
 }  // namespace clx

@@ -46,13 +46,12 @@
 
 #include "gui/binder.h"
 #include "gui/form_layout.h"
-#include "gui/guided_dialog.h"
+#include "gui/form_dialog.h"
 #include "gui/help_viewer_dialog.h"
-#include "gui/print_layout_dialog.h"
 #include "gui/painter_canvas.h"
 #include "app/sheet_report.h"
 #include "gui/qt_ui.h"
-#include "gui/rich_text_qt.h"
+#include "gui/rich_text_doc.h"
 
 namespace clx::gui {
 
@@ -73,19 +72,13 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent) : QMainWindow(par
     // The sheets' notebooks, the controls that move between pages and the Back/Next/New
     // buttons are placed by the window itself.
     layout_ = std::make_unique<FormLayout>(m, [](const Control& c) {
-        if (c.Name() == "laIntro" || c.Name() == "paSkipCalc") return true;
         if (c.Kind() == ControlKind::Notebook && c.Parent().rfind("pc1/", 0) == 0) return true;
         for (const SheetNavEntry& e : SheetNav())
             if (c.Name() == e.back || c.Name() == e.next || c.Name() == e.newButton) return true;
         return false;
     });
 
-    // One QAction per model action, named as the action.
-    for (Control* c : m.Controls())
-        if (c->Kind() == ControlKind::Action) {
-            auto* a = new QAction(this);
-            a->setObjectName(Q(c->Name()));
-        }
+    Binder::MakeActions(m, *this);
 
     auto* central = new QWidget(this);
     central->setObjectName("_central");
@@ -138,39 +131,18 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent) : QMainWindow(par
     lay->addWidget(split);
     setCentralWidget(central);
 
-    // Controls the model moves between pages wait on a hidden widget when no page has them.
-    auto* parking = new QWidget(this);
-    parking->setObjectName("_parking");
-    parking->hide();
-    new QVBoxLayout(parking);
-    for (const char* roaming : {"laIntro", "paSkipCalc"}) {
-        Control& c = *m.Find(roaming);
-        parking->layout()->addWidget(layout_->BuildControl(c, parking));
-    }
-
     BuildMenus();
     BuildToolBar();
 
-    Binder::SetKindHook(ControlKind::RichEdit, [this](Control& c, QWidget& w) {
+    // Bold, italic, the list and the alignment show the format where the caret now is, in the
+    // window's editors and its dialogs' alike.
+    dialogServices_.hooks[ControlKind::RichEdit] = [this](Control& c, QWidget& w) {
         auto* edit = qobject_cast<QTextEdit*>(&w);
         if (!edit) return;
-        auto* engine = new QtRichEditEngine(*edit);
-        engine->setParent(edit);
-        static_cast<RichEdit&>(c).SetEngine(engine);
-        // An editor going away unbound leaves its model on the headless engine; its text cannot
-        // be read any more by then.
-        QObject::connect(edit, &QObject::destroyed, [&c, engine] {
-            auto& r = static_cast<RichEdit&>(c);
-            if (&r.Engine() == engine) r.ReleaseEngine();
-        });
-        QObject::connect(edit, &QTextEdit::textChanged, edit, [edit, &c] {
-            if (edit->hasFocus()) static_cast<RichEdit&>(c).UserChanged();
-        });
-        // Bold, italic, the list and the alignment show the format where the caret now is.
         QObject::connect(edit, &QTextEdit::cursorPositionChanged, edit, [this, edit, &c] {
             if (edit->hasFocus() && model_ && model_->Common().WordControl() == &c) model_->Common().UpdateWordActionChecks();
         });
-    });
+    };
     // The word actions belong to the common module; the Notes sheet shows them on its tool bar.
     wordHolder_ = std::make_unique<QWidget>();
     wordHolder_->setObjectName("dmc");
@@ -179,9 +151,9 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent) : QMainWindow(par
         {"acBold", "B"}, {"acItalic", "I"}, {"acUnderline", "U"}, {"acBullet", QString::fromUtf8("\u2022 List")},
         {"acParaLeft", "Left"}, {"acParaCentre", "Centre"}, {"acParaRight", "Right"}, {"acFindDlg", "Find"},
         {"acReplaceDlg", "Replace"}, {"acEditRtf", "Zoom"}, {"acSpell", "Spelling"}, {"acFont", "Font"}};
+    Binder::MakeActions(m.Common(), *wordHolder_);
     for (Action* a : m.Common().WordActions()) {
-        auto* qa = new QAction(wordHolder_.get());
-        qa->setObjectName(Q(a->Name()));
+        auto* qa = wordHolder_->findChild<QAction*>(Q(a->Name()));
         qa->setIcon(QIcon::fromTheme(Q(a->Glyph())));
         if (auto it = kShort.find(a->Name()); it != kShort.end()) qa->setIconText(it->second);
         qa->setToolTip(Q(a->Caption()));
@@ -192,40 +164,17 @@ MainWindow::MainWindow(MainWindowSetup setup, QWidget* parent) : QMainWindow(par
         qa->setFont(f);
     }
     wordBinder_ = new Binder(m.Common(), *wordHolder_, {}, this);
+    for (const std::string& item : TbWordItems())
+        dialogServices_.wordActions.push_back(item == kToolBarSeparator ? nullptr : wordHolder_->findChild<QAction*>(Q(item)));
 
     BinderOptions opt;
     opt.locale = m.Session().Context().locale;
     opt.onError = [this](const std::string& text) { ui_->Error(text); };
     opt.deferred = true;
+    opt.hooks = dialogServices_.hooks;
     binder_ = new Binder(m, *this, opt, this);
 
-    // The output wizard, shown when a sheet's Print runs.
-    ui_->RegisterModal("TFwizOut", [](ModalForm& f, QWidget* parent) {
-        auto& wizard = dynamic_cast<TFwizOut&>(f);
-        GuidedDialogLayout l;
-        l.notebook = "nbExpert";
-        l.toolActions = {"acInsertFld", "acPrintMerged", "-", "acHelp", "-", "acExit", "acAccept"};
-        l.back = "sbBack";
-        l.next = "sbNext";
-        l.guide = "redWiz";
-        l.stepLabel = "laStep";
-        l.stepBar = "pbStep";
-        GuidedFormDialog dialog(wizard, l, parent);
-        wizard.onClose = [&dialog] { dialog.done(0); };
-        dialog.exec();
-        wizard.onClose = nullptr;
-        return true;
-    });
-    RegisterHelpViewer(*ui_);
-    // The print layout, before a report and from Tools; its tool bar shares the word actions.
-    ui_->RegisterModal("TFdcpopt", [this](ModalForm& f, QWidget* parent) {
-        std::vector<QAction*> word;
-        for (const std::string& item : TbWordItems())
-            word.push_back(item == kToolBarSeparator ? nullptr : wordHolder_->findChild<QAction*>(Q(item)));
-        PrintLayoutDialog dialog(dynamic_cast<TFdcpopt&>(f), word, parent);
-        dialog.exec();
-        return true;
-    });
+    RegisterDialogs(*ui_, [this]() -> const DialogServices& { return dialogServices_; });
     // Reports: the print dialog, or the preview maximised; one painter draws both.
     m.onPrintReport = [this](int sheet, int kind) { PrintReport(sheet, kind); };
     m.onPrintRichText = [this](const RichText& notes) {
@@ -276,7 +225,6 @@ MainWindow::~MainWindow() {
     for (const QPointer<QObject>& child : doomed)
         if (child && (child->isWidgetType() || qobject_cast<QAction*>(child.data()))) delete child.data();
     wordHolder_.reset();
-    Binder::SetKindHook(ControlKind::RichEdit, {});
 }
 
 void MainWindow::EnsureSheet(int index) {
@@ -399,25 +347,14 @@ void MainWindow::BuildToolBar() {
 }
 
 void MainWindow::TrackFocus() {
-    // The model learns which control has the focus, for F1 and for the grids' navigator.
+    // The model learns which control has the focus, for F1 and for the grids' navigator (the
+    // binder runs the grids' and editors' own Enter and Exit).
     QWidget* f = QApplication::focusWidget();
     while (f && (f->objectName().isEmpty() || f->objectName().startsWith("qt_") ||
                  !model_->Find(f->objectName().toStdString())))
         f = f->parentWidget();
     const std::string name = f ? f->objectName().toStdString() : std::string();
     model_->SetFocusedControl(name);
-    // A rich edit that loses the focus to anything but its tool bar leaves the word actions.
-    if (!wordFocus_.empty() && wordFocus_ != name) {
-        if (auto* r = dynamic_cast<RichEdit*>(model_->Find(wordFocus_))) r->Exit();
-        wordFocus_.clear();
-    }
-    if (Control* c = model_->Find(name)) {
-        if (c->Kind() == ControlKind::Grid) static_cast<Grid*>(c)->Enter();
-        if (c->Kind() == ControlKind::RichEdit && wordFocus_ != name) {
-            wordFocus_ = name;
-            static_cast<RichEdit*>(c)->Enter();
-        }
-    }
 }
 
 void MainWindow::PrintReport(int sheet, int kind) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "gui/form_dialog.h"
 
 class QTabWidget;
 class QStackedWidget;
@@ -58,7 +59,7 @@ private:
     std::unique_ptr<FormLayout> layout_;
     std::unique_ptr<QWidget> wordHolder_;   // the common word actions, bound to their own form
     Binder* wordBinder_ = nullptr;
-    std::string wordFocus_;                 // the rich edit that has the focus
+    DialogServices dialogServices_;         // the word actions and editor hooks the dialogs share
     std::unique_ptr<TFMain> model_;
     Binder* binder_ = nullptr;
     bool closing_ = false;

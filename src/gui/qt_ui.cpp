@@ -121,7 +121,14 @@ void QtUi::RegisterModal(std::string formName, ModalFactory factory) {
 
 bool QtUi::ShowModal(ModalForm& form) {
     const auto it = modals_.find(form.FormName());
-    return it != modals_.end() && it->second && it->second(form, parent_.data());
+    if (it == modals_.end() || !it->second) {
+        // A window the program opens but the desktop cannot show: said out loud, never skipped.
+        const std::string text = "The window " + std::string(form.FormName()) + " cannot be shown: no dialog is registered for it.";
+        qCritical("clx: %s", text.c_str());
+        Error(text);
+        return false;
+    }
+    return it->second(form, parent_.data());
 }
 
 std::optional<std::string> QtUi::OpenFileDialog(const FileDialogOptions& opt) {

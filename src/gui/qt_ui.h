@@ -45,6 +45,7 @@ public:
     QWidget* ParentWindow() const { return parent_.data(); }
 
     void RegisterModal(std::string formName, ModalFactory factory);
+    // An unregistered form is an error: logged and shown to the user, and false.
     bool ShowModal(ModalForm& form) override;
 
     std::optional<std::string> OpenFileDialog(const FileDialogOptions& opt) override;

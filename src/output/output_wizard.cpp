@@ -39,7 +39,7 @@ TOutRunParam PrepareOutputRun(uint16_t mask, Grid* grid, std::string templateFie
 
 TFwizOut::TFwizOut(TOutRunParam params, const ToolRec& record, std::string guideFolder, UiServices& ui,
                    OutputActions actions)
-    : Form("TFwizOut"), params_(std::move(params)), record_(record), ui_(ui), actions_(std::move(actions)) {
+    : ModalWindow("TFwizOut"), params_(std::move(params)), record_(record), ui_(ui), actions_(std::move(actions)) {
     SetCaption(kOutputWizardCaption);
     Notebook& nb = Add<Notebook>("nbExpert");
     for (const char* p : kPageNames) nb.AddPage(p);
@@ -317,17 +317,14 @@ void TFwizOut::Accept() {
             t->Cancel();
         }
     }
-    accepted_ = true;
-    closed_ = true;
-    if (onClose) onClose();
+    CloseWith(ModalResult::Ok);
 }
 
 void TFwizOut::Cancel() {
-    if (params_.templateSource && params_.templateSource->State() != TableState::Browse)
-        params_.templateSource->Cancel();
-    accepted_ = false;
-    closed_ = true;
-    if (onClose) onClose();
+    // What was typed but not posted goes; merge values posted on an earlier page stay.
+    for (MemTable* t : {params_.templateSource, params_.mergeTable})
+        if (t && t->State() != TableState::Browse) t->Cancel();
+    CloseWith(ModalResult::Cancel);
 }
 
 bool RunOutputWizard(TOutRunParam& params, ToolRec& record, UiServices& ui, const std::string& guideFolder,

@@ -13,6 +13,7 @@
 #include "framework/wizctrl.h"
 #include "platform/controls.h"
 #include "platform/memtable.h"
+#include "platform/modal_window.h"
 #include "platform/richtext.h"
 #include "platform/ui.h"
 
@@ -76,19 +77,16 @@ struct OutputActions {
     std::function<void(int topic)> help;
 };
 
-class TFwizOut : public Form, public ModalForm {
+class TFwizOut : public ModalWindow {
 public:
     TFwizOut(TOutRunParam params, const ToolRec& record, std::string guideFolder, UiServices& ui,
              OutputActions actions = {});
     ~TFwizOut() override;
-    std::string_view FormName() const override { return "TFwizOut"; }
 
     const TOutRunParam& Params() const { return params_; }
     // The wizard's copy of the output record (the controls copied in).
     const ToolRec& Record() const { return record_; }
-    bool Accepted() const { return accepted_; }
-    bool Closed() const { return closed_; }
-    std::function<void()> onClose;        // the desktop closes the dialog
+    bool Accepted() const { return Result() == ModalResult::Ok; }
     std::function<void(int topic)> onHelp;
 
     // Each time the wizard becomes active: the destination list, the record into the controls,
@@ -105,6 +103,8 @@ public:
     // Commands.
     void Accept();
     void Cancel();
+    // Escape and the close box are a Cancel: unposted template and merge value edits go.
+    void Dismiss() override { Cancel(); }
     int32_t GuideNumber() const;
 
 private:
@@ -117,8 +117,6 @@ private:
     UiServices& ui_;
     OutputActions actions_;
     std::unique_ptr<GuidedDialog> walk_;
-    bool accepted_ = false;
-    bool closed_ = false;
     bool activating_ = false;
 };
 

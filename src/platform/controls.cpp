@@ -64,6 +64,7 @@ void Control::SetEnabled(bool on) {
     Notify(ControlChange::Enabled);
 }
 void Control::SetParent(std::string parentName) {
+    if (form_) parentName = form_->PagePath(parentName);
     if (parentName == parent_) return;
     parent_ = std::move(parentName);
     Notify(ControlChange::Parent);
@@ -437,8 +438,20 @@ void Form::Adopt(std::unique_ptr<Control> c) {
     if (byName_.count(c->Name()))
         throw FormError("the window " + name_ + " has two controls named " + c->Name());
     byName_.emplace(c->Name(), c.get());
+    c->form_ = this;
     order_.push_back(c.get());
     owned_.push_back(std::move(c));
+}
+
+std::string Form::PagePath(std::string_view page) const {
+    if (page.empty() || page.find('/') != std::string_view::npos) return std::string(page);
+    const Notebook* found = nullptr;
+    for (Control* c : order_) {
+        if (c->Kind() != ControlKind::Notebook && c->Kind() != ControlKind::PageControl) continue;
+        auto* nb = static_cast<Notebook*>(c);
+        if (nb->PageIndexOf(page) >= 0 && (!found || found->Kind() == ControlKind::PageControl)) found = nb;
+    }
+    return found ? found->Name() + "/" + std::string(page) : std::string(page);
 }
 
 Control* Form::Find(std::string_view name) const {

@@ -4,6 +4,23 @@
 // name and keeps both in step through the observers. Setting a value from code notifies the
 // observers only; the user's actions (Click, UserSet...) also run the control's handler, so
 // pushing a model value into a widget never loops back into the model's logic.
+//
+// Names. A control's name says what it is by its first letters:
+//   ed   an edit field: text, number, date or a choose-only drop-down (edDestination)
+//   cb   a check box (cbInvertSkip) and, in older windows, a drop-down (cbMiddleDatesAreTo):
+//        the kind, not the prefix, tells them apart
+//   la   a label; laX is the caption of the field edX (the page layout then gives edX no
+//        caption of its own), laIntro the introduction of a sheet
+//   sb   a speed button (sbNext, sbXdaCalc); bb a dialog button (bbPrint, bbCancel)
+//   ta   a table (taOne); nb a notebook of pages, pc a page control with tabs
+//   ac   an action (acPrint), shown by menus, tool bars and buttons
+//   pa   a panel; red a rich edit; dbg a grid
+// Layout names: a widget or object whose name starts with "_" is the layout's own helper (a
+// splitter, a tool bar) and stands for no control; "_cap_X" is the caption label the page
+// layout makes for field X.
+// Pages: a control's parent page is always named "notebook/page" (page names repeat across
+// notebooks); a bare name is a panel or another widget. Form turns a page's short name into
+// its path when the page is known.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -71,10 +88,14 @@ public:
     int HelpContext() const { return helpContext_; }
     void SetHelpContext(int topic) { helpContext_ = topic; }
 
-    // The control (a page name or a panel) that holds it, for controls that move between
-    // pages; empty: where the layout put it.
+    // The page ("notebook/page") or panel that holds it; empty: where the layout put it, or
+    // nowhere for a roaming control.
     const std::string& Parent() const { return parent_; }
     void SetParent(std::string parentName);
+    // A control that moves between pages (a sheet's introduction, a shared skip panel): the
+    // page layout builds it where it is when first needed, and it follows its Parent() after.
+    bool Roaming() const { return roaming_; }
+    void SetRoaming(bool on) { roaming_ = on; }
     const ControlGeometry& Geometry() const { return geometry_; }
     void SetGeometry(const ControlGeometry& g);
 
@@ -85,11 +106,13 @@ protected:
     void Notify(ControlChange change);
 
 private:
+    friend class Form;
     std::string name_;
     ControlKind kind_;
     std::string caption_, hint_, parent_;
+    const Form* form_ = nullptr;
     int tag_ = 0;
-    bool visible_ = true, enabled_ = true;
+    bool visible_ = true, enabled_ = true, roaming_ = false;
     int helpContext_ = 0;
     ControlGeometry geometry_;
     std::vector<ControlObserver*> observers_;
@@ -578,6 +601,9 @@ public:
         return *c;
     }
     const std::vector<Control*>& Controls() const { return order_; }
+    // A page as a control's parent: "notebook/page" for a page of one of the form's notebooks
+    // (a notebook before a page control), anything else as it is.
+    std::string PagePath(std::string_view page) const;
 
 private:
     void Adopt(std::unique_ptr<Control> c);

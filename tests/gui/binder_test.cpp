@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
+#include <QApplication>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -292,9 +294,10 @@ TEST(Binder, GridsAndRichEditsGetTheirParts) {
     (new QTableView(&root))->setObjectName("grdSteps");
     (new QTextEdit(&root))->setObjectName("reNotes");
     std::vector<std::string> hooked;
-    Binder::SetKindHook(ControlKind::RichEdit, [&](Control& c, QWidget& w) { hooked.push_back(c.Name() + "/" + w.metaObject()->className()); });
+    BinderOptions options;
+    options.hooks[ControlKind::RichEdit] = [&](Control& c, QWidget& w) { hooked.push_back(c.Name() + "/" + w.metaObject()->className()); };
     {
-        Binder binder(f, root);
+        Binder binder(f, root, options);
         ASSERT_TRUE(binder.ModelOf("grdSteps"));
         EXPECT_EQ(root.findChild<QTableView*>("grdSteps")->model(), binder.ModelOf("grdSteps"));
         EXPECT_EQ(binder.ModelOf("grdSteps")->rowCount(), 1);
@@ -302,9 +305,31 @@ TEST(Binder, GridsAndRichEditsGetTheirParts) {
     auto* view = root.findChild<QTableView*>("grdSteps");
     view->resize(200, 100);
     view->grab();   // a view that outlives its binder still paints
-    Binder::SetKindHook(ControlKind::RichEdit, {});
     EXPECT_EQ(hooked, std::vector<std::string>{"reNotes/QTextEdit"});
     (void)memo;
+}
+
+// A window bound while no main window exists still shows its rich edits' formatting, and a
+// person's typing reaches the model.
+TEST(Binder, RichEditsShowTheirFormattingInAnyWindow) {
+    Form f("Dialog");
+    auto& memo = f.Add<RichEdit>("reNotes");
+    memo.SetText(ReadRtf("{\\rtf1 {\\b strong} plain}"));
+    int changed = 0;
+    memo.onChange = [&] { ++changed; };
+    QWidget root;
+    auto* edit = new QTextEdit(&root);
+    edit->setObjectName("reNotes");
+    Binder binder(f, root);
+    QTextCursor at(edit->document());
+    at.setPosition(2);
+    EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold) << edit->toPlainText().toStdString();
+    root.show();
+    edit->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(edit, "x");
+    EXPECT_GE(changed, 1);
+    EXPECT_NE(memo.Text().PlainText().find('x'), std::string::npos);
 }
 
 }  // namespace

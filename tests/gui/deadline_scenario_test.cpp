@@ -18,6 +18,8 @@
 namespace clx::gui {
 namespace {
 
+using testing::WhenModal;
+
 class DeadlineScenario : public testing::WindowFixture {
 protected:
     // The drop-down menu of a split button.
@@ -299,12 +301,9 @@ TEST_F(DeadlineScenario, PrintOpensTheWizardOrIsGreyed) {
     ClickTab(shBirthdays);
     EXPECT_TRUE(W<QWidget>("tbPrint")->isEnabled()) << "the tool bar's Print prints the birthdays";
     QString title;
-    QTimer::singleShot(50, [&] {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == "TFwizOut" && top->isVisible()) {
-                title = top->windowTitle();
-                top->findChild<QAction*>("acExit")->trigger();
-            }
+    WhenModal("TFwizOut", [&](QWidget* top) {
+        title = top->windowTitle();
+        top->findChild<QAction*>("acExit")->trigger();
     });
     Focus(W<QTableView>("dbgSta"));
     Press(Qt::Key_P, Qt::ControlModifier);

@@ -16,11 +16,13 @@
 #include <QToolBar>
 #include <QTimer>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <unistd.h>
 
@@ -32,6 +34,8 @@
 
 namespace clx::gui {
 namespace {
+
+using testing::WhenModal;
 
 namespace fs = std::filesystem;
 
@@ -232,15 +236,12 @@ TEST_F(MainWindowGui, PrintOpensTheOutputWizard) {
     const ToolRec before = m.Doc().tools[soRepeat];
     int destinations = -1;
     QString title;
-    QTimer::singleShot(50, [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() != "TFwizOut" || !top->isVisible()) continue;
-            title = top->windowTitle();
-            if (auto* combo = top->findChild<QComboBox*>("edDestination")) destinations = combo->count();
-            const QByteArray shots = qgetenv("CLX_SCREENSHOTS");
-            if (!shots.isEmpty()) top->grab().save(QString(shots) + "/20-OutputWizard.png");
-            top->findChild<QAction*>("acExit")->trigger();
-        }
+    WhenModal("TFwizOut", [&](QWidget* top) {
+        title = top->windowTitle();
+        if (auto* combo = top->findChild<QComboBox*>("edDestination")) destinations = combo->count();
+        const QByteArray shots = qgetenv("CLX_SCREENSHOTS");
+        if (!shots.isEmpty()) top->grab().save(QString(shots) + "/20-OutputWizard.png");
+        top->findChild<QAction*>("acExit")->trigger();
     });
     m.Get<Action>("acRunRcrOut").Execute();
     EXPECT_EQ(title, "Print Report or Export Data");
@@ -258,11 +259,7 @@ TEST_F(MainWindowGui, TheOutputWizardWritesACalendar) {
     const QString ics = QString::fromStdString((dir / "events.ics").string());
     QString page;
     bool reminderShown = false;
-    QTimer::singleShot(50, [&] {
-        QWidget* wizard = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == "TFwizOut" && top->isVisible()) wizard = top;
-        ASSERT_NE(wizard, nullptr);
+    WhenModal("TFwizOut", [&](QWidget* wizard) {
         auto* combo = wizard->findChild<QComboBox*>("edDestination");
         const int calendar = combo->findText("Export as Calendar (ICS)");
         ASSERT_GE(calendar, 0);
@@ -298,6 +295,106 @@ TEST_F(MainWindowGui, TheOutputWizardWritesACalendar) {
 }
 
 
+// The wizard's merge fields on the Plan sheet, reached as a person does: the destination
+// chosen, Next. Returns the grid of field values.
+QTableView* MergeFieldsPage(QWidget* wizard) {
+    auto* combo = wizard->findChild<QComboBox*>("edDestination");
+    const int merge = combo->findText("Merge Custom Text Report");
+    EXPECT_GE(merge, 0);
+    combo->setCurrentIndex(merge);
+    emit combo->activated(merge);
+    QTest::mouseClick(wizard->findChild<QPushButton*>("sbNext"), Qt::LeftButton);
+    QApplication::processEvents();
+    auto* grid = wizard->findChild<QTableView*>("dbgPlf");
+    EXPECT_TRUE(grid && grid->isVisible());
+    return grid;
+}
+
+// Escape and the close box leave the output wizard as its Cancel does: a merge value typed
+// but not yet posted is dropped, and the wizard opened again shows the value as it was.
+TEST_F(MainWindowGui, EscapeCancelsTheWizardsPendingEdit) {
+    Start(Demo().toStdString());
+    ShowPage(shPlan, "Steps");
+    ASSERT_FALSE(w->Model().Doc().Table("taPlf").IsEmpty()) << "the demonstration plan has merge fields";
+    const std::pair<const char*, std::function<void(QWidget*)>> ways[] = {
+        {"Escape", [](QWidget*) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"the close box", [](QWidget* wizard) { wizard->close(); }},
+    };
+    for (const auto& [how, leave] : ways) {
+        QString before, typed, after;
+        bool closed = false, pending = false;
+        WhenModal("TFwizOut", [&](QWidget* wizard) {
+            QTableView* grid = MergeFieldsPage(wizard);
+            ASSERT_NE(grid, nullptr);
+            const QModelIndex cell = grid->model()->index(0, 1);
+            before = cell.data().toString();
+            const QRect r = grid->visualRect(cell);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+            QApplication::processEvents();
+            QWidget* editor = QApplication::focusWidget();
+            ASSERT_NE(editor, nullptr);
+            if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+            QTest::keyClicks(editor, "Typed, not posted");
+            // Shift+Tab takes the value into the row and stays on it, unposted (Enter would post).
+            QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+            QApplication::processEvents();
+            typed = cell.data().toString();
+            pending = w->Model().Doc().Table("taPlf").State() != TableState::Browse;
+            leave(wizard);
+            QApplication::processEvents();
+            closed = !wizard->isVisible();
+        });
+        Trigger("acRunPlnOut");
+        EXPECT_TRUE(closed) << how;
+        EXPECT_EQ(typed, "Typed, not posted") << how;
+        EXPECT_TRUE(pending) << how;
+        WhenModal("TFwizOut", [&](QWidget* wizard) {
+            if (QTableView* grid = MergeFieldsPage(wizard)) after = grid->model()->index(0, 1).data().toString();
+            wizard->findChild<QAction*>("acExit")->trigger();
+        });
+        Trigger("acRunPlnOut");
+        EXPECT_EQ(after, before) << how;
+    }
+}
+
+// A grid's Enter handler runs once each time the grid gains the focus.
+TEST_F(MainWindowGui, AGridsEnterRunsOncePerFocus) {
+    Start(Demo().toStdString());
+    ShowPage(shChronology, "ChrGrid");
+    Grid& grid = w->Model().Get<Grid>("dbgChr");
+    const ClickHandler own = grid.onEnter;
+    int entered = 0;
+    grid.onEnter = [&] {
+        ++entered;
+        if (own) own();
+    };
+    Focus(W<QTableView>("dbgChr"));
+    EXPECT_EQ(entered, 1);
+    W<QTextEdit>("redWiz")->setFocus();
+    QApplication::processEvents();
+    Focus(W<QTableView>("dbgChr"));
+    EXPECT_EQ(entered, 2);
+    grid.onEnter = own;
+}
+
+// The introduction and the skip panel move with the sheets: on no page at the start, on the
+// first page of a calculator sheet when it is shown.
+TEST_F(MainWindowGui, RoamingControlsFollowTheirPage) {
+    Start(Demo().toStdString());
+    ClickTab(shStart);
+    auto* intro = W<QLabel>("laIntro");
+    ASSERT_NE(intro, nullptr);
+    EXPECT_FALSE(intro->isVisible()) << "the Start sheet has no introduction";
+    ClickTab(shMath);
+    intro = W<QLabel>("laIntro");
+    EXPECT_TRUE(intro->isVisible());
+    EXPECT_EQ(w->findChild<QWidget*>("_parking"), nullptr);
+    QWidget* page = intro->parentWidget();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->objectName().toStdString(), w->Model().SheetNotebook(shMath)->Pages().front().name);
+}
+
 // Print Layout on the Chronology sheet: the dialog over the sheet's page with the date tokens,
 // whose "Insert Calculation Date" types the token into the focused heading; Close keeps it.
 TEST_F(MainWindowGui, PrintLayoutOpensOverTheSheetsPage) {
@@ -307,24 +404,21 @@ TEST_F(MainWindowGui, PrintLayoutOpensOverTheSheetsPage) {
     QApplication::processEvents();
     QString title, page, closeText;
     bool printShown = true, dateShown = false;
-    QTimer::singleShot(50, [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() != "TFdcpopt" || !top->isVisible()) continue;
-            title = top->windowTitle();
-            if (auto* nb = top->findChild<QStackedWidget*>("nbTit")) page = nb->currentWidget()->objectName();
-            printShown = top->findChild<QPushButton*>("bbPrint")->isVisible();
-            closeText = top->findChild<QPushButton*>("bbCancel")->text();
-            auto* date = top->findChild<QAction*>("tbDos");
-            dateShown = date->isVisible();
-            auto* heading = top->findChild<QTextEdit*>("redChrTitle");
-            heading->setFocus();
-            QApplication::processEvents();
-            heading->moveCursor(QTextCursor::End);
-            date->trigger();
-            const QByteArray shots = qgetenv("CLX_SCREENSHOTS");
-            if (!shots.isEmpty()) top->grab().save(QString(shots) + "/21-PrintLayout.png");
-            top->findChild<QPushButton*>("bbCancel")->click();
-        }
+    WhenModal("TFdcpopt", [&](QWidget* top) {
+        title = top->windowTitle();
+        if (auto* nb = top->findChild<QStackedWidget*>("nbTit")) page = nb->currentWidget()->objectName();
+        printShown = top->findChild<QPushButton*>("bbPrint")->isVisible();
+        closeText = top->findChild<QPushButton*>("bbCancel")->text();
+        auto* date = top->findChild<QAction*>("tbDos");
+        dateShown = date->isVisible();
+        auto* heading = top->findChild<QTextEdit*>("redChrTitle");
+        heading->setFocus();
+        QApplication::processEvents();
+        heading->moveCursor(QTextCursor::End);
+        date->trigger();
+        const QByteArray shots = qgetenv("CLX_SCREENSHOTS");
+        if (!shots.isEmpty()) top->grab().save(QString(shots) + "/21-PrintLayout.png");
+        top->findChild<QPushButton*>("bbCancel")->click();
     });
     m.Get<Action>("acPrintOptions").Execute();
     EXPECT_EQ(title, "Print Layout");

@@ -1,4 +1,5 @@
 #include "gui/qt_ui.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,6 +16,8 @@
 
 namespace clx {
 namespace {
+
+using gui::testing::WhenModal;
 
 TEST(QtUiFiles, FilterAndDefaultExtension) {
     const std::vector<std::pair<std::string, QString>> filters{
@@ -45,25 +48,6 @@ TEST(QtUiFiles, FilterAndDefaultExtension) {
              {"/d/", "cxz", "/d/"},
          })
         EXPECT_EQ(WithDefaultExtension(c.path, c.ext), c.expected) << c.path << " " << c.ext;
-}
-
-// Answers the modal window that opens next, once it is there. One the answer leaves open
-// is closed with a failure, so that a wrong answer fails the test instead of hanging it.
-void WhenModal(std::function<void(QWidget*)> answer, int tries = 100) {
-    QTimer::singleShot(10, [answer, tries] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            if (tries > 0) WhenModal(answer, tries - 1);
-            return;
-        }
-        answer(w);
-        QPointer<QWidget> open(w);
-        QTimer::singleShot(2000, [open] {
-            if (!open || !open->isVisible()) return;
-            ADD_FAILURE() << "the modal window " << open->metaObject()->className() << " was left open";
-            if (auto* d = qobject_cast<QDialog*>(open.data())) d->reject();
-        });
-    });
 }
 
 void Click(QMessageBox::StandardButton which) {
@@ -180,7 +164,16 @@ TEST(QtUi, DocumentsHelpAndModalForms) {
     });
     EXPECT_TRUE(ui.ShowModal(form));
     EXPECT_EQ(form.shown, 1);
+    // A form nothing registered is not skipped in silence: the user is told which.
+    QString said;
+    WhenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        said = box->text();
+        box->button(QMessageBox::Ok)->click();
+    });
     EXPECT_FALSE(ui.ShowModal(other));
+    EXPECT_TRUE(said.contains("frmOther")) << said.toStdString();
 }
 
 TEST(QtUi, ClipboardHoldsTextAndHtml) {

@@ -1,4 +1,5 @@
 #include "gui/rich_text_qt.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -260,24 +261,7 @@ TEST_F(RichEditEngineTest, FindsAndReplaces) {
     EXPECT_FALSE(engine.OpenDialog(RichDialog::Spell));
 }
 
-// Answers the modal window that opens next, once it is there. One the answer leaves open
-// is closed with a failure, so that a wrong answer fails the test instead of hanging it.
-void WhenModal(std::function<void(QWidget*)> answer, int tries = 100) {
-    QTimer::singleShot(10, [answer, tries] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) {
-            if (tries > 0) WhenModal(answer, tries - 1);
-            return;
-        }
-        answer(w);
-        QPointer<QWidget> open(w);
-        QTimer::singleShot(2000, [open] {
-            if (!open || !open->isVisible()) return;
-            ADD_FAILURE() << "the modal window " << open->metaObject()->className() << " was left open";
-            if (auto* d = qobject_cast<QDialog*>(open.data())) d->reject();
-        });
-    });
-}
+using gui::testing::WhenModal;
 
 TEST_F(RichEditEngineTest, PopupEditorEditsACopyAppliedOnOk) {
     engine.SetText(Plain("short"));

@@ -36,6 +36,8 @@
 namespace clx::gui {
 namespace {
 
+using testing::WhenModal;
+
 namespace fs = std::filesystem;
 
 
@@ -183,11 +185,7 @@ TEST_F(SheetsScenario, MultipleDescribesItsSpansAndExportsTheAmounts) {
     ASSERT_TRUE(w->Model().Doc().header.Get(hdr::cbProRataAMt));
 
     const QString csv = QString::fromStdString((dir / "spans.csv").string());
-    QTimer::singleShot(50, [&] {
-        QWidget* wizard = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == "TFwizOut" && top->isVisible()) wizard = top;
-        ASSERT_NE(wizard, nullptr);
+    WhenModal("TFwizOut", [&](QWidget* wizard) {
         auto* combo = wizard->findChild<QComboBox*>("edDestination");
         const int index = combo->findText("Export as CSV File");
         ASSERT_GE(index, 0);

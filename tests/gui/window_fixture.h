@@ -38,6 +38,39 @@ namespace clx::gui::testing {
 
 namespace fs = std::filesystem;
 
+// Runs answer on the modal window once it is up (the one named so; any with no name), trying
+// every 20 ms for three seconds. A window that never comes, or that the answer leaves open for
+// two seconds more, is a failure and is closed: a test that meets a dialog fails, never hangs.
+inline void WhenModal(const char* name, std::function<void(QWidget*)> answer) {
+    auto tries = std::make_shared<int>(150);
+    auto poll = std::make_shared<std::function<void()>>();
+    const std::string wanted = name ? name : "";
+    *poll = [wanted, answer, tries, poll] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || (!wanted.empty() && modal->objectName().toStdString() != wanted)) {
+            if (--*tries > 0) {
+                QTimer::singleShot(20, *poll);
+                return;
+            }
+            ADD_FAILURE() << "no modal window " << (wanted.empty() ? "at all" : wanted) << " came up";
+            *poll = nullptr;   // ends the cycle of the poll holding itself (this is a copy)
+            return;
+        }
+        QPointer<QWidget> open(modal);
+        answer(modal);
+        QTimer::singleShot(2000, [open] {
+            if (!open || !open->isVisible()) return;
+            ADD_FAILURE() << "the modal window " << open->objectName().toStdString() << " ("
+                          << open->metaObject()->className() << ") was left open";
+            // Past the model: a dialog whose model refuses to close must still go.
+            if (auto* d = qobject_cast<QDialog*>(open.data())) d->done(QDialog::Rejected);
+        });
+        *poll = nullptr;
+    };
+    QTimer::singleShot(20, *poll);
+}
+inline void WhenModal(std::function<void(QWidget*)> answer) { WhenModal(nullptr, std::move(answer)); }
+
 class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -23,21 +23,6 @@ namespace {
 
 class WindowItems : public WindowFixture {
 protected:
-    // Calls act once the window's modal dialog of that name is up (retried for two seconds).
-    void WhenModal(const char* name, std::function<void(QWidget*)> act) {
-        auto tries = std::make_shared<int>(100);
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [this, name, act, tries, poll] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (modal && modal->objectName() == name) {
-                act(modal);
-                return;
-            }
-            if (--*tries > 0) QTimer::singleShot(20, *poll);
-            else ADD_FAILURE() << "no " << name;
-        };
-        QTimer::singleShot(20, *poll);
-    }
     static void Choose(QComboBox* combo, const char* text) {
         const int i = combo->findText(text);
         ASSERT_GE(i, 0) << text;

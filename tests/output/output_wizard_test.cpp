@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/fake_ui.h"
 
@@ -172,6 +173,56 @@ TEST_F(OutputWizardTest, TheCalendarIsOfferedPastTheIntroBitAndCarriesItsReminde
     record = w->Record();
     auto other = Open(27);
     EXPECT_EQ(other->Destination(), 0);
+}
+
+// Every way out but Accept (Cancel, Return, Escape or the close box) drops the merge value
+// and template text typed but not posted; Accept posts them. Values posted before stay.
+TEST_F(OutputWizardTest, LeavingWithoutAcceptDropsUnpostedEdits) {
+    struct Case {
+        const char* how;
+        std::function<void(TFwizOut&)> leave;
+        bool kept;
+        bool onLastPage = false;   // walked there before the typing (a page change posts)
+    };
+    const std::vector<Case> cases = {
+        {"Cancel", [](TFwizOut& w) { w.Get<Action>("acExit").Execute(); }, false},
+        {"Escape", [](TFwizOut& w) { w.Dismiss(); }, false},
+        {"Return", [this](TFwizOut& w) { Next(w).Click(); }, false, true},
+        {"Accept", [](TFwizOut& w) { w.Get<Action>("acAccept").Execute(); }, true},
+    };
+    for (const Case& c : cases) {
+        MemTable merge{"taPlf"}, source{"taTpl"};
+        merge.AddField("Name", FieldType::String, 32);
+        merge.AddField("Value", FieldType::String, 200);
+        merge.AppendRaw({std::string("Court"), std::string("posted")});
+        merge.AppendRaw({std::string("Judge"), std::string("as was")});
+        source.AddField("RTF", FieldType::String, 200);
+        source.AppendRaw({std::string("template")});
+        TOutRunParam p = PrepareOutputRun(31, &grid, "RTF", &source, &merge);
+        TFwizOut w(p, record, "/nonexistent/", ui);
+        w.Activate();
+        if (c.onLastPage) {
+            Choose(w, 0);
+            Next(w).Click();
+            ASSERT_EQ(Next(w).Caption(), "Return");
+        }
+        merge.Last();
+        merge.Edit();
+        merge.FieldByName("Value").SetString("typed");
+        source.First();
+        source.Edit();
+        source.FieldByName("RTF").SetString("typed");
+        c.leave(w);
+        EXPECT_TRUE(w.Closed()) << c.how;
+        EXPECT_EQ(w.Accepted(), c.kept) << c.how;
+        EXPECT_EQ(merge.State(), TableState::Browse) << c.how;
+        EXPECT_EQ(source.State(), TableState::Browse) << c.how;
+        merge.Last();
+        EXPECT_EQ(merge.FieldByName("Value").AsString(), c.kept ? "typed" : "as was") << c.how;
+        EXPECT_EQ(source.FieldByName("RTF").AsString(), c.kept ? "typed" : "template") << c.how;
+        merge.First();
+        EXPECT_EQ(merge.FieldByName("Value").AsString(), "posted") << c.how;
+    }
 }
 
 TEST_F(OutputWizardTest, AFailingExportIsShownAndTheWizardStays) {

@@ -140,5 +140,31 @@ TEST(Controls, FormRefusesDuplicateNamesAndWrongKinds) {
     EXPECT_EQ(form.Find("nothing"), nullptr);
 }
 
+// A control's parent page is always "notebook/page", however it was named; a page name two
+// notebooks share goes to the notebook before the tabs; panels and unknown names stay.
+TEST(Controls, ParentPagesAreNamedByTheirNotebook) {
+    Form form("TFTest");
+    Notebook& tabs = form.Add<Notebook>("pc1", true);
+    tabs.AddPage("Interval");
+    tabs.AddPage("Intro");
+    Notebook& steps = form.Add<Notebook>("nbSteps");
+    steps.AddPage("Intro");
+    steps.AddPage("Result");
+    form.Add<Panel>("paSkip");
+    const struct {
+        const char* given;
+        const char* stored;
+    } cases[] = {
+        {"Result", "nbSteps/Result"}, {"Interval", "pc1/Interval"}, {"Intro", "nbSteps/Intro"},
+        {"pc1/Intro", "pc1/Intro"},   {"paSkip", "paSkip"},         {"", ""},
+    };
+    Label& label = form.Add<Label>("laIntro");
+    for (const auto& c : cases) {
+        label.SetParent(c.given);
+        EXPECT_EQ(label.Parent(), c.stored) << c.given;
+        EXPECT_EQ(form.PagePath(c.given), c.stored) << c.given;
+    }
+}
+
 }  // namespace
 }  // namespace clx

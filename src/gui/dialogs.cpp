@@ -1,0 +1,38 @@
+// The modal windows the desktop shows: each one's layout declaration, and the one place that
+// registers them by form name.
+#include "gui/form_dialog.h"
+#include "gui/help_viewer_dialog.h"
+
+namespace clx::gui {
+
+namespace {
+
+// TFwizOut: where a sheet's results go.
+DialogLayout OutputWizard() {
+    return GuidedLayout("nbExpert", {"acInsertFld", "acPrintMerged", "-", "acHelp", "-", "acExit", "acAccept"},
+                        "sbBack", "sbNext", "redWiz", "laStep", "pbStep");
+}
+
+// TFdcpopt: its tabs, the word actions over the report headings, the date tokens beside
+// Clipboard, Cancel and Print.
+DialogLayout PrintLayout() {
+    DialogLayout l;
+    l.body = "pc1";
+    l.wordBarPage = "tsOptions";
+    l.toolBars = {{{"tbDate", "tbDos"}, DialogLayout::Place::ButtonRow, {}}};
+    l.buttons = {"sbClip", "|", "bbCancel", "bbPrint"};
+    l.autoDefaultButtons = false;
+    l.width = 780;
+    l.height = 660;
+    return l;
+}
+
+}  // namespace
+
+void RegisterDialogs(QtUi& ui, std::function<const DialogServices&()> services) {
+    ui.RegisterModal("TFwizOut", FormDialogFactory(OutputWizard, services));
+    ui.RegisterModal("TFdcpopt", FormDialogFactory(PrintLayout, services));
+    ui.RegisterModal("TFHelpViewer", ShowHelpViewer);
+}
+
+}  // namespace clx::gui
