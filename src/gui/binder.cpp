@@ -1,5 +1,5 @@
 #include "gui/binder.h"
-#include "gui/qt_text.h"
+#include "painter/qt_text.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

@@ -1,5 +1,5 @@
 #include "gui/table_model.h"
-#include "gui/qt_text.h"
+#include "painter/qt_text.h"
 
 #include <QColor>
 #include <QDate>

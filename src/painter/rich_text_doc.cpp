@@ -1,4 +1,4 @@
-#include "gui/rich_text_doc.h"
+#include "painter/rich_text_doc.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QRegularExpression>

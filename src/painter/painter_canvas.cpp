@@ -1,5 +1,5 @@
-#include "gui/painter_canvas.h"
-#include "gui/qt_text.h"
+#include "painter/painter_canvas.h"
+#include "painter/qt_text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "gui/rich_text_doc.h"
+#include "painter/rich_text_doc.h"
 #include "output/sheet_reports.h"
 
 namespace clx {

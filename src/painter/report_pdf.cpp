@@ -1,10 +1,10 @@
-#include "gui/report_pdf.h"
+#include "painter/report_pdf.h"
 
 #include <QGuiApplication>
 
 #include <memory>
 
-#include "gui/painter_canvas.h"
+#include "painter/painter_canvas.h"
 
 namespace clx {
 
