@@ -268,6 +268,44 @@ void TRpb::SelectColumns(std::string_view selection, uint32_t options, uint8_t p
     }
 }
 
+void TRpb::FitWords(int rowCount) {
+    if (!provider_) return;
+    double spare = 0;   // what the stretching columns can give
+    for (const TRpbColumn* c : selected_)
+        if (c->stretch) spare += std::max(0.0, c->width - kMinStretchWidth);
+    double taken = 0;
+    std::string text;
+    for (TRpbColumn* c : selected_) {
+        if (c->stretch || spare - taken <= 0) continue;
+        const ReportFont font = c->body.Font();
+        double widest = 0;
+        for (int row = 0; row < rowCount; ++row) {
+            text.clear();
+            provider_(*c, row, text);
+            std::size_t start = 0;
+            while (start < text.size()) {
+                const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
+                if (end > start) widest = std::max(widest, canvas_.TextWidth(font, std::string_view(text).substr(start, end - start)));
+                start = end + 1;
+            }
+        }
+        const double need = std::min(widest + 2 * kCellMargin + kEps, c->width * 2) - c->width;
+        if (need <= 0) continue;
+        const double give = std::min(need, spare - taken);
+        c->width += give;
+        taken += give;
+    }
+    if (taken <= 0) return;
+    // The stretching columns give it in proportion to what each can spare.
+    for (TRpbColumn* c : selected_)
+        if (c->stretch && spare > 0) c->width -= std::max(0.0, c->width - kMinStretchWidth) * taken / spare;
+    double x = selected_.empty() ? 0 : selected_.front()->left;
+    for (TRpbColumn* c : selected_) {
+        c->left = x;
+        x += c->width;
+    }
+}
+
 double TRpb::BodyLineHeight() { return canvas_.LineHeight(body_.Font()); }
 
 double TRpb::MeasureRow(std::vector<Cell>& cells, bool isHeader, int row, const RowStyle* style) {

@@ -128,6 +128,9 @@ public:
     void SelectColumns(std::string_view selection, uint32_t options, uint8_t perimeterRules,
                        const TFontSet& body, const TFontSet& header, double rightLimit,
                        double leftLimit, CellProvider provider);
+    // Widens fixed columns whose rows 0..rowCount-1 hold a word wider than the column, taking
+    // the room from the stretching columns, so that a word is cut only when there is no room.
+    void FitWords(int rowCount);
     // Prints the title at the top of the page, then the header row; remembers both, so every
     // later page starts with them. A title taller than the page leaves room for the header
     // row and 10 mm, and is cut there.

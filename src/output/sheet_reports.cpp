@@ -110,6 +110,7 @@ void SheetReport::SelectTable(TRpb& rpb, const std::string& selection, CellProvi
 
 void SheetReport::PrintTable(TRpb& rpb, const std::string& selection, int count, CellProvider cells) {
     SelectTable(rpb, selection, std::move(cells));
+    rpb.FitWords(count);
     rpb.PrintTitleAndHeader(settings_.title);
     for (int i = 0; i < count; ++i) rpb.PrintRow(false, i, Band(i));
 }

@@ -205,6 +205,35 @@ TEST(ReportTablePages, TitleTallerThanThePageIsCutAndRowsStillPrint) {
     EXPECT_LE(f.canvas.PageCount(), 3);
 }
 
+// A name column narrower than its longest word takes room from the stretching column, up to
+// twice its width; without a stretching column (or past twice) the word is cut as before.
+TEST(ReportTableText, ColumnsWidenForTheirLongestWordWhereThereIsRoom) {
+    struct Case {
+        const char* name;
+        bool stretch;
+        std::string word;
+        double want;   // width of column 0
+    } cases[] = {
+        {"fits: unchanged", true, "Seller", 20},
+        {"widened to the word", true, "Leaseholders", 26},          // 12 characters + margins
+        {"at most twice as wide", true, std::string(30, 'w'), 40},
+        {"no stretching column", false, "Leaseholders", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.rpb.AddColumn(0, "Name", 20, false);
+        f.rpb.AddColumn(1, "Detail", 90, c.stretch);
+        f.rows = {{"a", "x"}, {"The " + c.word + " and others", "y"}};
+        f.Select("0;1");
+        const double detailBefore = f.rpb.Selected()[1]->width;
+        f.rpb.FitWords(2);
+        EXPECT_NEAR(f.rpb.Selected()[0]->width, c.want, 0.01);
+        EXPECT_NEAR(f.rpb.Selected()[1]->left, 10 + c.want, 0.01);
+        EXPECT_NEAR(f.rpb.Selected()[0]->width + f.rpb.Selected()[1]->width, 20 + detailBefore, 0.01);
+    }
+}
+
 TEST(ReportTableText, LongWordsAndForeignCharactersKeepEveryCharacterInsideTheCell) {
     Fixture f;
     f.rpb.AddColumn(0, "A", 20, false);   // 18 mm inside: 9 characters
