@@ -1125,6 +1125,7 @@ void TFMain::pc1Change() {
     inSheetChange_ = true;
     sheet_ = Pages().PageIndex();
     Doc().header.SetI32(816, sheet_);
+    const ViewChangeScope looking(Doc());
     const SheetNavEntry& e = SheetNav()[sheet_];
     if (sheet_ == shMath || sheet_ == shMultiple || sheet_ == shRepeat || sheet_ == shChronology ||
         sheet_ == shPlan || sheet_ == shProRata) {
@@ -1238,6 +1239,8 @@ void TFMain::NewClick(int sheet) {
 void TFMain::NotebookPageChanged(int sheet) {
     Notebook* nb = SheetNotebook(sheet);
     if (!nb || sheet != sheet_) return;
+    std::optional<ViewChangeScope> looking;
+    if (!inSheetChange_) looking.emplace(Doc());
     SetNavTable(nullptr);
     const std::string page = nb->PageName();
     RunGuarded([&] {

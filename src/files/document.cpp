@@ -376,6 +376,28 @@ void Document::Save(const std::string& fileName) {
     }
 }
 
+ViewChangeScope::ViewChangeScope(Document& doc) : doc_(doc) {
+    if (doc_.Modified()) return;
+    try {
+        before_ = doc_.CurrentImage();
+    } catch (const std::exception&) {
+        // Unreadable now: any change the view makes counts as one.
+    }
+}
+
+ViewChangeScope::~ViewChangeScope() {
+    if (!before_ || !doc_.Modified()) return;
+    try {
+        if (doc_.CurrentImage() == *before_) doc_.SetModified(false);
+    } catch (const std::exception&) {
+    }
+}
+
+std::vector<uint8_t> Document::CurrentImage() {
+    Call(hooks.controlsToHeader);
+    return WriteImage(false);
+}
+
 std::vector<uint8_t> Document::Snapshot() {
     Call(hooks.controlsToHeader);
     header.WriteSignature();

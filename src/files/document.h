@@ -237,6 +237,8 @@ public:
     // The whole image as a save would write it (controls copied into the header first, rows
     // being edited left out), for a recovery copy; the document's state does not change.
     std::vector<uint8_t> Snapshot();
+    // The document as it would be saved now, uncompressed (the window's values taken first).
+    std::vector<uint8_t> CurrentImage();
 
     // Copies the controls into the header, applies the defaults of the mask's groups, and
     // copies the header back into the controls.
@@ -275,6 +277,21 @@ private:
     bool calcModified_ = false;
     int32_t size_ = 0;
     bool nameUnconfirmed_ = false;
+};
+
+// A change of what is shown rather than of the work (another sheet or page, whose results are
+// worked out again): a document unmodified before stays unmodified when its saved form comes out
+// the same, so looking through the sheets asks no "Save changes?".
+class ViewChangeScope {
+public:
+    explicit ViewChangeScope(Document& doc);
+    ~ViewChangeScope();
+    ViewChangeScope(const ViewChangeScope&) = delete;
+    ViewChangeScope& operator=(const ViewChangeScope&) = delete;
+
+private:
+    Document& doc_;
+    std::optional<std::vector<uint8_t>> before_;
 };
 
 // ---- The document commands with their dialogs and messages --------------------------------

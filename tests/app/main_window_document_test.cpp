@@ -255,6 +255,20 @@ TEST_F(DocumentLifecycle, ReportPdfsAreProposedWhereTheUserExports) {
     EXPECT_EQ(w->ReportPdfProposal(shBirthdays), (dir / "reports" / "demo - Birthdays.pdf").string());
 }
 
+// Walking a sheet's pages to its result and back changes nothing: closing asks nothing.
+TEST_F(DocumentLifecycle, LookingThroughTheSheetsIsNoChange) {
+    Start(std::string(CLX_BUILD_ROOT) + "/Bin/Rsc/Eng/demo.cxz");
+    for (const SheetNavEntry& e : SheetNav()) {
+        if (e.next.empty()) continue;
+        SCOPED_TRACE(std::string(e.caption));
+        w->ShowSheet(e.index);
+        for (size_t i = 0; i < e.pages.size() && w->Get<Button>(std::string(e.next)).Tag() != 2; ++i)
+            w->Get<Button>(std::string(e.next)).Click();
+        w->Get<Button>(std::string(e.back)).Click();
+        EXPECT_FALSE(w->Doc().Modified());
+    }
+}
+
 // ---- Recovery ------------------------------------------------------------------------------
 
 TEST_F(DocumentLifecycle, ARecoveryCopyFollowsTheChangesAndGoesWithASave) {
