@@ -1085,8 +1085,11 @@ void TFMain::AfterDocumentChange() {
     ShowNotes();
     HV();
     const int saved = Doc().header.I32(816);
+    // Unmodified below in any case: no need to weigh what showing the sheet changed.
+    documentChanging_ = true;
     if (saved >= 0 && saved < kSheetCount && saved != shAstro && saved != sheet_) Pages().SetPageIndex(saved);
     else pc1Change();
+    documentChanging_ = false;
     Doc().SetModified(false);
     UpdateCaption();
     RefreshRecentMenu();
@@ -1125,7 +1128,8 @@ void TFMain::pc1Change() {
     inSheetChange_ = true;
     sheet_ = Pages().PageIndex();
     Doc().header.SetI32(816, sheet_);
-    const ViewChangeScope looking(Doc());
+    std::optional<ViewChangeScope> looking;
+    if (!loading_ && !documentChanging_) looking.emplace(Doc());
     const SheetNavEntry& e = SheetNav()[sheet_];
     if (sheet_ == shMath || sheet_ == shMultiple || sheet_ == shRepeat || sheet_ == shChronology ||
         sheet_ == shPlan || sheet_ == shProRata) {
@@ -1240,7 +1244,7 @@ void TFMain::NotebookPageChanged(int sheet) {
     Notebook* nb = SheetNotebook(sheet);
     if (!nb || sheet != sheet_) return;
     std::optional<ViewChangeScope> looking;
-    if (!inSheetChange_) looking.emplace(Doc());
+    if (!inSheetChange_ && !loading_ && !documentChanging_) looking.emplace(Doc());
     SetNavTable(nullptr);
     const std::string page = nb->PageName();
     RunGuarded([&] {

@@ -250,6 +250,7 @@ private:
     bool activated_ = false;
     bool syncing_ = false;
     bool loading_ = false;
+    bool documentChanging_ = false;   // a document just opened or made: shown unmodified
     bool inSheetChange_ = false;
     std::string focused_;
     std::unique_ptr<DialogFolders> folders_;
