@@ -195,6 +195,26 @@ private:
     void CreateControls();
     void CreateActions();
     void CreateSheetControls();
+    // Each sheet's controls, created in the window's order.
+    void CreateStartSheet();
+    void CreateSkipPanel();
+    void CreateIntervalSheet();
+    void CreateMathSheet();
+    void CreateCalendarSheet();
+    void CreateMultipleSheet();
+    void CreateRepeatSheet();
+    void CreateChronologySheet();
+    void CreatePlanSheet();
+    void CreateBirthdaysSheet();
+    void CreateVariousSheet();
+    void CreateProRataSheet();
+    void CreateNotesSheet();
+    CheckBox& AddCheck(const char* name, const char* caption, std::string_view page);
+    DateEdit& AddDate(const char* name, const char* caption, std::string_view page);
+    NumberEdit& AddNumber(const char* name, const char* caption, std::string_view page, int decimals, double lo,
+                          double hi);
+    // A grid on its page, with the label of the skip-date file in force where its rows are dated.
+    Grid& AddGrid(const char* name, std::string_view page, std::string stretch);
     void WireSheets();
     void WireDocumentHooks();
     void ApplyDateFormats();
