@@ -104,6 +104,7 @@ Action& TFMain::NewAction(std::string name, std::string caption, std::string sho
 
 void TFMain::CreateControls() {
     CreateActions();
+    CreateNavigator();
     Notebook& pc1 = Add<Notebook>("pc1", true);
     for (const SheetNavEntry& e : SheetNav()) pc1.AddPage(std::string(e.caption), std::string(e.caption));
     pc1.SetPageVisible(shAstro, false);

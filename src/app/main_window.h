@@ -18,6 +18,7 @@
 #include "app/document_session.h"
 #include "app/recovery.h"
 #include "framework/common_actions.h"
+#include "framework/table_navigator.h"
 #include "dialogs/print_layout.h"
 #include "output/output_wizard.h"
 #include "framework/wizctrl.h"
@@ -52,7 +53,6 @@ const std::array<SheetNavEntry, kSheetCount>& SheetNav();
 // The introduction label moved onto the first page of the guided sheets.
 inline constexpr const char* kIntroText =
     "After reading the introduction on the right, click the &Next button to continue.";
-inline constexpr const char* kDeleteRow = "Delete this row?";
 inline constexpr const char* kHelpFileName = "chronolex.html";
 
 // Where the window finds its settings stores and what it opens at start.
@@ -117,7 +117,7 @@ public:
     int ToolCode() const { return toolCode_; }
     void RefreshPrintActions();
     void SetNavTable(MemTable* table);
-    MemTable* NavTable() const { return navTable_; }
+    MemTable* NavTable() const;
     void GridEnter(std::string_view grid);
     void GenInsert();
     void GenDelete();
@@ -194,6 +194,7 @@ public:
 private:
     void CreateControls();
     void CreateActions();
+    void CreateNavigator();
     void CreateSheetControls();
     // Each sheet's controls, created in the window's order.
     void CreateStartSheet();
@@ -266,7 +267,7 @@ private:
     std::string commandLineDocument_;
     int sheet_ = shStart;
     int toolCode_ = 0;
-    MemTable* navTable_ = nullptr;
+    std::unique_ptr<TableNavigator> nav_;
     bool activated_ = false;
     bool syncing_ = false;
     bool loading_ = false;
