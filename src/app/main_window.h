@@ -22,6 +22,7 @@
 #include "dialogs/print_layout.h"
 #include "output/output_wizard.h"
 #include "framework/wizctrl.h"
+#include "files/header_binding.h"
 #include "files/skipfile.h"
 #include "platform/controls.h"
 #include "platform/ini.h"
@@ -268,6 +269,7 @@ private:
     int sheet_ = shStart;
     int toolCode_ = 0;
     std::unique_ptr<TableNavigator> nav_;
+    std::vector<HeaderBinding> headerBindings_;   // controls named after header fields
     bool activated_ = false;
     bool syncing_ = false;
     bool loading_ = false;

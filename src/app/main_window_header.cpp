@@ -19,73 +19,13 @@ void TFMain::SyncHeader(SyncDirection dir) {
     syncing_ = true;
     DocumentHeader& h = Doc().header;
     try {
-        for (const HeaderFieldInfo& f : DocumentHeaderFields()) {
-            Control* c = Find(f.name);
-            if (!c) continue;
-            const bool to = dir == SyncDirection::ToHeader;
-            switch (c->Kind()) {
-            case ControlKind::CheckBox: {
-                auto& cb = static_cast<CheckBox&>(*c);
-                if (to) SetHeaderValue(h, f, cb.Checked());
-                else {
-                    const HeaderValue v = GetHeaderValue(h, f);
-                    if (auto* b = std::get_if<bool>(&v)) cb.SetChecked(*b);
-                }
-                break;
-            }
-            case ControlKind::RadioGroup: {
-                auto& rg = static_cast<RadioGroup&>(*c);
-                if (to) SetHeaderValue(h, f, static_cast<int64_t>(std::max(0, rg.ItemIndex())));
-                else rg.SetItemIndex(static_cast<int>(std::get<int64_t>(GetHeaderValue(h, f))));
-                break;
-            }
-            case ControlKind::ComboBox: {
-                auto& cb = static_cast<ComboBox&>(*c);
-                if (f.type == HeaderFieldType::ShortString) {
-                    if (to) SetHeaderValue(h, f, cb.Text().substr(0, f.Capacity()));
-                    else cb.SetText(std::get<std::string>(GetHeaderValue(h, f)));
-                } else if (c->Name() == "lmFreq") {
-                    if (to) SetHeaderValue(h, f, static_cast<int64_t>(cb.Value().value_or(2)));
-                    else cb.SetValue(static_cast<int>(std::get<int64_t>(GetHeaderValue(h, f))));
-                } else {
-                    if (to) SetHeaderValue(h, f, static_cast<int64_t>(std::max(0, cb.ItemIndex())));
-                    else cb.SetItemIndex(static_cast<int>(std::get<int64_t>(GetHeaderValue(h, f))));
-                }
-                break;
-            }
-            case ControlKind::NumberEdit: {
-                auto& n = static_cast<NumberEdit&>(*c);
-                if (to) {
-                    if (f.type == HeaderFieldType::Float) SetHeaderValue(h, f, n.Value());
-                    else SetHeaderValue(h, f, static_cast<int64_t>(std::llround(n.Value())));
-                } else {
-                    const HeaderValue v = GetHeaderValue(h, f);
-                    if (auto* d = std::get_if<double>(&v)) n.SetValue(*d);
-                    else if (auto* i = std::get_if<int64_t>(&v)) n.SetValue(static_cast<double>(*i));
-                }
-                break;
-            }
-            case ControlKind::DateEdit: {
-                auto& d = static_cast<DateEdit&>(*c);
-                if (to) SetHeaderValue(h, f, d.Value());
-                else d.SetValue(std::get<double>(GetHeaderValue(h, f)));
-                break;
-            }
-            case ControlKind::Calendar: {
-                auto& cal = static_cast<Calendar&>(*c);
-                if (to) SetHeaderValue(h, f, cal.Date());
-                else cal.SetDate(std::get<double>(GetHeaderValue(h, f)));
-                break;
-            }
-            case ControlKind::Edit: {
-                auto& e = static_cast<Edit&>(*c);
-                if (to) SetHeaderValue(h, f, e.Text().substr(0, f.Capacity()));
-                else e.SetText(std::get<std::string>(GetHeaderValue(h, f)));
-                break;
-            }
-            default: break;
-            }
+        if (headerBindings_.empty()) {
+            // The frequency list shows texts whose values are the stored frequencies.
+            static const HeaderBinding kSpecial[] = {{"lmFreq", nullptr, HeaderConversion::ItemValue, 2}};
+            headerBindings_ = BindHeaderByName(*this, kSpecial);
         }
+        if (dir == SyncDirection::ToHeader) StoreHeaderControls(*this, h, headerBindings_);
+        else LoadHeaderControls(*this, h, headerBindings_);
     } catch (const std::exception& e) {
         syncing_ = false;
         ui_.Error(e.what());
