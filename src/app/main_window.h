@@ -18,6 +18,7 @@
 #include "app/document_session.h"
 #include "app/recovery.h"
 #include "framework/common_actions.h"
+#include "framework/field_controls.h"
 #include "framework/table_navigator.h"
 #include "dialogs/print_layout.h"
 #include "output/output_wizard.h"
@@ -255,9 +256,7 @@ private:
     std::unique_ptr<Tdmc> common_;
     std::unique_ptr<DocumentSession> session_;
     std::unique_ptr<Links> links_;
-    class FieldLabel;
     std::vector<std::unique_ptr<FieldLabel>> fieldLabels_;
-    class FieldRichEdit;
     std::unique_ptr<FieldRichEdit> birthdayNotes_;
     std::unique_ptr<TWizCtrl> wiz_;
     ReentryGuard guideGuard_;
