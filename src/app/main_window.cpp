@@ -19,31 +19,31 @@ using namespace mainwin;
 const std::array<SheetNavEntry, kSheetCount>& SheetNav() {
     static const std::array<SheetNavEntry, kSheetCount> nav{{
         {shStart, "Start", "nbStart", {"Intro", "Occupations", "Links", "Date Format"},
-         "sbBackStart", "sbNextStart", "sbNewStart", 12},
+         "sbBackStart", "sbNextStart", "sbNewStart", std::nullopt},
         {shInterval, "Interval", "nbCalc", {"CalcMethod", "CalcSkip", "CalcMain"}, "sbBackCalc",
-         "sbNextCalc", "", 2},
+         "sbNextCalc", "", SheetKind::Interval},
         {shMath, "Math", "nbMath", {"MathBlank", "MathMethod", "MathSkip", "MathGrid"}, "sbBackMath",
-         "sbNextMath", "", 4},
-        {shCalendar, "Calendar", "", {}, "", "", "", 13},
+         "sbNextMath", "", SheetKind::Math},
+        {shCalendar, "Calendar", "", {}, "", "", "", std::nullopt},
         {shMultiple, "Multiple", "nbMul", {"MulIntro", "MulSkip", "Dates", "Options", "ProRata", "Result"},
-         "sbBackMul", "sbNextMul", "sbNewMul", 9},
+         "sbBackMul", "sbNextMul", "sbNewMul", SheetKind::Multiple},
         {shRepeat, "Repeat", "nbRcr",
          {"RcrBlank", "RcrSpanOrRepeat", "RcrInterval", "RcrFirstDate", "RcrFinalDateOrRepeats",
           "RcrDateOptions", "RcrSynch", "RcrDescription", "RcrAmount", "RcrSkip", "RcrResult"},
-         "sbBackRcr", "sbNextRcr", "", -1},
+         "sbBackRcr", "sbNextRcr", "", SheetKind::Repeat},
         {shChronology, "Chronology", "nbChr", {"blank", "Intro", "Age", "Zones", "ChrSkip", "ChrGrid"},
-         "sbBackChr", "sbNextChr", "", 8},
+         "sbBackChr", "sbNextChr", "", SheetKind::Chronology},
         {shPlan, "Plan", "nbPlan",
          {"Blank", "Select Master Plan", "PlanSkip", "exAstroLL", "Dates", "Steps", "Collate",
           "Collate1", "CollateFilter", "CollateName", "CollateFinish", "What"},
-         "sbBackPlan", "sbNextPlan", "", 6},
-        {shBirthdays, "Birthdays", "nbSta", {"StaGrid"}, "", "", "", 7},
-        {shAstro, "Astro", "nbAstro", {"Default"}, "", "", "", -1},
+         "sbBackPlan", "sbNextPlan", "", SheetKind::Plan},
+        {shBirthdays, "Birthdays", "nbSta", {"StaGrid"}, "", "", "", SheetKind::Birthdays},
+        {shAstro, "Astro", "nbAstro", {"Default"}, "", "", "", std::nullopt},
         {shVarious, "Various", "nbMisc", {"Menu", "Julian", "Easter"}, "sbBackMisc", "sbNextMisc",
-         "sbNewMisc", 10},
+         "sbNewMisc", std::nullopt},
         {shProRata, "Pro-rata", "nbPro", {"ProIntro", "ProBill", "ProSkip", "ProInfo", "ProResult"},
-         "sbBackPro", "sbNextPro", "", 14},
-        {shNotes, "Notes", "", {}, "", "", "", 11},
+         "sbBackPro", "sbNextPro", "", SheetKind::ProRata},
+        {shNotes, "Notes", "", {}, "", "", "", std::nullopt},
     }};
     return nav;
 }
@@ -103,6 +103,7 @@ Action& TFMain::NewAction(std::string name, std::string caption, std::string sho
 }
 
 void TFMain::CreateControls() {
+    for (int i = 0; i < kSheetCount; ++i) sheets_[static_cast<size_t>(i)] = MakeSheetView(*this, i);
     CreateActions();
     CreateNavigator();
     Notebook& pc1 = Add<Notebook>("pc1", true);
@@ -122,12 +123,12 @@ void TFMain::CreateControls() {
             Button& back = Add<Button>(std::string(e.back));
             back.SetCaption("&Back");
             back.SetGlyph("back");
-            back.SetTag(0);
+            back.SetTag(kTagBack);
             back.SetParent(std::string(e.caption));
             Button& next = Add<Button>(std::string(e.next));
             next.SetCaption("&Next");
             next.SetGlyph("next");
-            next.SetTag(1);
+            next.SetTag(kTagNext);
             next.SetParent(std::string(e.caption));
             const int sheet = e.index;
             back.onClick = [this, sheet, &back] { BackNext(sheet, back); };
@@ -170,7 +171,7 @@ void TFMain::WireSheets() {
     ctx.markModified = [this] { LogModify(); };
     ctx.controlsToHeader = [this] { SyncHeader(SyncDirection::ToHeader); };
     ctx.headerToControls = [this] { SyncHeader(SyncDirection::ToControls); };
-    for (std::string_view t : {"taMul", "taMin", "taOne", "taRcr"}) {
+    for (std::string_view t : {kMultipleTableName, kMultipleDatesTableName, kIntervalTableName, kRepeatTableName}) {
         MemTable& table = Doc().Table(t);
         auto chain = [this](TableEvent prev) {
             return [this, prev](MemTable& m) {
@@ -179,8 +180,8 @@ void TFMain::WireSheets() {
             };
         };
         table.handlers.afterDelete = chain(table.handlers.afterDelete);
-        if (t == "taMul" || t == "taMin") table.handlers.afterPost = chain(table.handlers.afterPost);
-        if (t == "taRcr" || t == "taMin") table.handlers.afterInsert = chain(table.handlers.afterInsert);
+        if (t == kMultipleTableName || t == kMultipleDatesTableName) table.handlers.afterPost = chain(table.handlers.afterPost);
+        if (t == kRepeatTableName || t == kMultipleDatesTableName) table.handlers.afterInsert = chain(table.handlers.afterInsert);
     }
 }
 
@@ -274,7 +275,7 @@ void TFMain::Activate() {
     activated_ = true;
     SetNavTable(nullptr);
     common_->ApplyLayoutTable(*this);
-    SetToolCode(0);
+    SetTool(kNoTool);
     ShowGuideText();
     if (!restored_) Doc().SetModified(false);
     RefreshPrintActions();
@@ -287,7 +288,7 @@ void TFMain::AfterDocumentChange() {
     SyncGridColumns();
     ShowNotes();
     HV();
-    const int saved = Doc().header.I32(816);
+    const int saved = Doc().header.Get(hdr::pc1);
     if (saved >= 0 && saved < kSheetCount && saved != shAstro && saved != sheet_) Pages().SetPageIndex(saved);
     else pc1Change();
     Doc().SetModified(false);

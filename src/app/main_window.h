@@ -33,6 +33,8 @@ namespace clx {
 
 class Options;
 class Links;
+class SheetView;
+struct SheetTool;
 
 // Sheet indexes of the page control pc1.
 enum SheetIndex : int {
@@ -40,17 +42,20 @@ enum SheetIndex : int {
     shBirthdays, shAstro, shVarious, shProRata, shNotes, kSheetCount
 };
 
-// One sheet of the window: its tab, notebook and pages, its Back/Next/New buttons and its
-// tool code (-1: none).
+// One sheet of the window: its tab, notebook and pages, its Back/Next/New buttons and the
+// document sheet whose result and report it shows (none: the sheet has no report).
 struct SheetNavEntry {
     int index;
     std::string_view caption;
     std::string_view notebook;                  // empty: no notebook
     std::vector<std::string_view> pages;
     std::string_view back, next, newButton;     // empty: none
-    int code;
+    std::optional<SheetKind> kind;
 };
 const std::array<SheetNavEntry, kSheetCount>& SheetNav();
+
+// The tags of a sheet's Back and Next buttons; Next on the last page shows Print and prints.
+enum WalkTag : int { kTagBack = 0, kTagNext = 1, kTagNextIsPrint = 2 };
 
 // The introduction label moved onto the first page of the guided sheets.
 inline constexpr const char* kIntroText =
@@ -115,7 +120,6 @@ public:
     void SyncHeader(SyncDirection dir);
 
     // Tool and print binding, print enabling, the navigator.
-    void SetToolCode(int code);
     int ToolCode() const { return toolCode_; }
     void RefreshPrintActions();
     void SetNavTable(MemTable* table);
@@ -197,6 +201,9 @@ private:
     void CreateControls();
     void CreateActions();
     void CreateNavigator();
+    SheetView& View(int sheet) const { return *sheets_[static_cast<size_t>(sheet)]; }
+    // The Sheet menu's tool and the print button while a sheet or grid is in use.
+    void SetTool(const SheetTool& tool);
     void CreateSheetControls();
     // Each sheet's controls, created in the window's order.
     void CreateStartSheet();
@@ -268,6 +275,7 @@ private:
     int sheet_ = shStart;
     int toolCode_ = 0;
     std::unique_ptr<TableNavigator> nav_;
+    std::array<std::unique_ptr<SheetView>, kSheetCount> sheets_;
     std::vector<HeaderBinding> headerBindings_;   // controls named after header fields
     bool activated_ = false;
     bool syncing_ = false;

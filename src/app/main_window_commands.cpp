@@ -137,22 +137,22 @@ void TFMain::CreateActions() {
     jg.onExecute = [this](Action&) { convertJG(1); };
 }
 
-void TFMain::SetToolCode(int code) {
-    toolCode_ = code;
-    Menu& tool = Get<Menu>("miTool");
-    auto items = tool.Items();
-    items[0].action = &Get<Action>(ToolActionOf(code));
-    tool.SetItems(items);
-    const bool keepPrint = code == 0 || code == 1 || code >= 15;
-    if (!keepPrint) Get<Button>("tbPrint").SetAction(&Get<Action>(PrintActionOf(code)));
+void TFMain::SetTool(const SheetTool& tool) {
+    toolCode_ = tool.code;
+    Menu& menu = Get<Menu>("miTool");
+    auto items = menu.Items();
+    items[0].action = &Get<Action>(tool.tool);
+    menu.SetItems(items);
+    if (!tool.print.empty()) Get<Button>("tbPrint").SetAction(&Get<Action>(tool.print));
     // F9 and Ctrl+P belong to the actions the tool item and the print button carry now: several
     // enabled actions on one key would leave the key doing nothing.
     for (const char* a : {"acCalcSingle", "acCalcMath", "acRcrRecalc", "acCalcPro"})
         Get<Action>(a).SetShortcut(items[0].action->Name() == a ? "F9" : "");
     const Action* print = Get<Button>("tbPrint").GetAction();
-    for (const char* a : {"acPrint", "acRunIvlOut", "acRunMthOut", "acRunMulOut", "acRunRcrOut", "acRunChrOut",
-                          "acRunPlnOut", "acRunStaOut", "acRunProOut"})
-        Get<Action>(a).SetShortcut(print && print->Name() == a ? "Ctrl+P" : "");
+    auto ctrlP = [&](std::string_view a) { Get<Action>(a).SetShortcut(print && print->Name() == a ? "Ctrl+P" : ""); };
+    ctrlP("acPrint");
+    for (const auto& view : sheets_)
+        if (!view->PrintAction().empty()) ctrlP(view->PrintAction());
 }
 
 }  // namespace clx

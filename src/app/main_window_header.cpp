@@ -58,7 +58,7 @@ CalculatorResults ResultsOf(Document& doc) {
         for (int r = 0; r < t.RecordCount(); ++r) out.push_back(t.RowValues(r)[static_cast<size_t>(i)]);
         return out;
     };
-    return {column(doc.Table(kMathTableName), "DTo"), column(doc.Table("taOne"), "Days")};
+    return {column(doc.Table(kMathTableName), "DTo"), column(doc.Table(kIntervalTableName), "Days")};
 }
 
 // "3 of 7 Math dates and 1 of 5 Interval day counts changed."; empty when none changed.
@@ -121,11 +121,13 @@ void TFMain::RefreshSkipMenu() {
         inForce = "Counted days: only those named in " + title + " (inverted, set on the skip page).";
     else
         inForce = "Closed days: " + title + " (skip-date file, set on the skip page).";
-    for (const CalendarLabel& l : kCalendarLabels) {
-        Label& label = Get<Label>(l.label);
-        label.SetCaption(inForce);
-        label.SetHint(path);
-    }
+    for (const auto& view : sheets_)
+        for (const SheetGrid& g : view->Grids()) {
+            if (g.calendarLabel.empty()) continue;
+            Label& label = Get<Label>(g.calendarLabel);
+            label.SetCaption(inForce);
+            label.SetHint(path);
+        }
 }
 
 void TFMain::CalculatorSkipChosen(const SkipFileSelection& sel) {

@@ -8,20 +8,12 @@ namespace clx {
 
 using namespace mainwin;
 
-namespace {
-
-// The grids whose entry makes their table the navigator's, with the tool code that entry
-// sets (-1: the tool stays).
-constexpr std::pair<std::string_view, int> kNavigatorGrids[] = {
-    {"dbgOne", 2}, {"dbgMth", 4}, {"dbgMin", -1}, {"dbgRcr", 5}, {"dbgChr", -1},
-    {"dbgPln", 3}, {"dbgSta", 7}, {"dbgPro", 14}, {"dbgMpd", -1}, {"dbgZon", -1}};
-
-}  // namespace
-
 void TFMain::CreateNavigator() {
     nav_ = std::make_unique<TableNavigator>(ui_, Get<Action>("acGenInsert"), Get<Action>("acGenDelete"),
                                             Get<Action>("acGenPost"));
-    for (auto [grid, code] : kNavigatorGrids) nav_->AddGrid(std::string(grid), *GridTable(grid));
+    for (const auto& view : sheets_)
+        for (const SheetGrid& g : view->Grids())
+            if (g.navigates) nav_->AddGrid(std::string(g.grid), Doc().Table(g.table));
     // Repeat inserts and deletes whole series.
     nav_->SetHooks(Doc().Table(kRepeatTableName), {[this] { Get<Action>("acRcrInsert").Execute(); },
                                                    [this] { Get<Action>("acRcrClear").Execute(); }, {}});
@@ -30,8 +22,9 @@ void TFMain::CreateNavigator() {
 }
 
 MemTable* TFMain::GridTable(std::string_view grid) {
-    for (const GridTableName& g : kGridTables)
-        if (g.grid == grid) return &Doc().Table(g.table);
+    for (const auto& view : sheets_)
+        for (const SheetGrid& g : view->Grids())
+            if (g.grid == grid) return &Doc().Table(g.table);
     return nullptr;
 }
 
@@ -41,8 +34,9 @@ MemTable* TFMain::NavTable() const { return nav_ ? nav_->Table() : nullptr; }
 
 void TFMain::GridEnter(std::string_view grid) {
     if (!nav_->GridEnter(grid)) return;
-    for (auto [name, code] : kNavigatorGrids)
-        if (name == grid && code >= 0) SetToolCode(code);
+    for (const auto& view : sheets_)
+        for (const SheetGrid& g : view->Grids())
+            if (g.grid == grid && g.tool) SetTool(*g.tool);
     RefreshPrintActions();
 }
 

@@ -17,8 +17,7 @@ using namespace mainwin;
 
 Notebook* TFMain::SheetNotebook(int sheet) {
     if (sheet < 0 || sheet >= kSheetCount) return nullptr;
-    const auto& nb = SheetNav()[sheet].notebook;
-    return nb.empty() ? nullptr : &Get<Notebook>(nb);
+    return View(sheet).Book();
 }
 
 std::string_view TFMain::CurrentPageName() const {
@@ -33,20 +32,13 @@ void TFMain::pc1Change() {
     if (inSheetChange_) return;
     inSheetChange_ = true;
     sheet_ = Pages().PageIndex();
-    Doc().header.SetI32(816, sheet_);
-    const SheetNavEntry& e = SheetNav()[sheet_];
-    if (sheet_ == shMath || sheet_ == shMultiple || sheet_ == shRepeat || sheet_ == shChronology ||
-        sheet_ == shPlan || sheet_ == shProRata) {
-        Get<Label>("laIntro").SetParent(PagePath(e.pages.front()));
-    } else {
-        Get<Label>("laIntro").SetParent("");
-    }
-    // Repeat has no code of its own in the table; its print button must still print the
-    // Repeat sheet rather than whatever sheet was shown before.
-    SetToolCode(sheet_ == shRepeat ? 5 : e.code >= 0 ? e.code : 0);
+    Doc().header.Set(hdr::pc1, sheet_);
+    const SheetView& view = View(sheet_);
+    Get<Label>("laIntro").SetParent(view.IntroOnFirstPage() ? PagePath(view.Nav().pages.front()) : "");
+    SetTool(view.Tool());
     SetNavTable(nullptr);
-    if (auto page = SkipPageOf(sheet_); !page.empty()) Get<Panel>("paSkipCalc").SetParent(PagePath(page));
-    else Get<Panel>("paSkipCalc").SetParent("");
+    const std::string_view skipPage = view.SkipPage();
+    Get<Panel>("paSkipCalc").SetParent(skipPage.empty() ? "" : PagePath(skipPage));
     if (sheet_ != shChronology) RefreshPrintActions();
     NotebookPageChanged(sheet_);
     ShowGuideText();
@@ -55,26 +47,13 @@ void TFMain::pc1Change() {
     inSheetChange_ = false;
 }
 
-std::set<int> TFMain::PageFilter(int sheet) {
-    const DocumentHeader& h = Doc().header;
-    switch (sheet) {
-    case shInterval: return IntervalPagesPassedOver(h.Get(hdr::edCalcMethod));
-    case shMath: return MathPagesPassedOver(h.Get(hdr::edCalcMethod));
-    case shRepeat: {
-        const RepeatSettings s = ReadRepeatSettings(h);
-        return RepeatPagesPassedOver(s.style, s.frequency);
-    }
-    case shPlan: return {3, 6, 7, 8, 9, 10, 11};
-    case shVarious: return Get<RadioGroup>("edMiscType").ItemIndex() == 1 ? std::set<int>{1} : std::set<int>{2};
-    default: return {};
-    }
-}
+std::set<int> TFMain::PageFilter(int sheet) { return View(sheet).PagesPassedOver(); }
 
 void TFMain::BackNext(int sheet, Button& clicked) {
     const SheetNavEntry& e = SheetNav()[sheet];
     Notebook* nb = SheetNotebook(sheet);
     if (!nb) return;
-    if (clicked.Name() == e.next && clicked.Tag() == 2) {
+    if (clicked.Name() == e.next && clicked.Tag() == kTagNextIsPrint) {
         Get<Button>("tbPrint").Click();
         return;
     }
@@ -82,7 +61,7 @@ void TFMain::BackNext(int sheet, Button& clicked) {
     const std::set<int> filter = PageFilter(sheet);
     const int last = nb->PageCount() - 1;
     int page = nb->PageIndex();
-    if (clicked.Tag() <= 0) {
+    if (clicked.Tag() <= kTagBack) {
         for (int p = page - 1; p >= 0; --p)
             if (!filter.count(p)) { page = p; break; }
     } else {
@@ -109,16 +88,16 @@ void TFMain::SettleButtons(int sheet) {
     };
     const bool atLast = page == last || (!filter.empty() && allPassedOver(page + 1, last));
     const bool atFirst = page == 0 || (!filter.empty() && allPassedOver(0, page - 1));
-    Button& next = Get<Button>(e.next);
-    Button* nw = e.newButton.empty() ? nullptr : &Get<Button>(e.newButton);
+    Button& next = *View(sheet).NextButton();
+    Button* nw = View(sheet).NewButton();
     if (atLast) {
         next.SetGlyph("print");
         next.SetCaption("Print");
-        next.SetTag(2);
+        next.SetTag(kTagNextIsPrint);
     } else {
         next.SetGlyph("next");
         next.SetCaption("&Next");
-        next.SetTag(1);
+        next.SetTag(kTagNext);
     }
     if (nw) nw->SetEnabled(atLast);
     // A sheet with no report (the Start sheet, Various) ends on its last page: no dead Print.
@@ -128,7 +107,7 @@ void TFMain::SettleButtons(int sheet) {
         next.SetCaption("&Next");
     }
     next.SetEnabled(!atLast || printable);
-    Get<Button>(e.back).SetEnabled(!atFirst);
+    View(sheet).BackButton()->SetEnabled(!atFirst);
 }
 
 void TFMain::NewClick(int sheet) {
@@ -140,7 +119,7 @@ void TFMain::NewClick(int sheet) {
         if (cleared) LogModify();
     }
     nb->SetPageIndex(0);
-    BackNext(sheet, Get<Button>(SheetNav()[sheet].back));
+    BackNext(sheet, *View(sheet).BackButton());
     if (sheet == shMultiple) Get<Grid>("dbgMin").Enter();
 }
 
@@ -149,30 +128,12 @@ void TFMain::NotebookPageChanged(int sheet) {
     if (!nb || sheet != sheet_) return;
     SetNavTable(nullptr);
     const std::string page = nb->PageName();
-    RunGuarded([&] {
-        switch (sheet) {
-        case shInterval: session_->Interval().nbCalcPageChanged(page); break;
-        case shMath: session_->Math().nbMathPageChanged(page); break;
-        case shMultiple: session_->Multiple().nbMulPageChanged(page); break;
-        case shChronology: session_->Chronology().nbChrPageChanged(page); break;
-        case shProRata:
-            session_->ProRata().nbProPageChanged(nb->PageIndex());
-            break;
-        case shPlan:
-            if (page == "Dates" || page == "Steps") session_->ShowResultPage(SheetKind::Plan);
-            RefreshPlanMenus();
-            break;
-        case shRepeat:
-            if (page == kRepeatGridPage) session_->Repeat().Recalculate();
-            break;
-        default: break;
-        }
-    });
+    SheetView& view = View(sheet);
+    RunGuarded([&] { view.PageChanged(page); });
     ShowNotes();
     SyncGridColumns();
-    for (const GridPage& g : kGridPages)
-        if (g.sheet == sheet && g.page == page) SetNavTable(GridTable(g.grid));
-    if (sheet == shProRata && page == "ProResult") SetNavTable(nullptr);
+    for (const SheetGrid& g : view.Grids())
+        if (!g.page.empty() && g.page == page) SetNavTable(GridTable(g.grid));
     SettleButtons(sheet);
     RefreshPrintActions();
     HV();
@@ -202,65 +163,14 @@ void TFMain::GoToSheetPage(int sheet, std::string_view page) {
 }
 
 void TFMain::HV() {
-    auto checked = [this](const char* n) { return Get<CheckBox>(n).Checked(); };
-    const bool pro = checked("cbProRataAMt");
-    Get<Label>("laProRataAmt").SetVisible(pro);
-    Get<NumberEdit>("edProRataAmt").SetVisible(pro);
-    const bool today = checked("cbDosToday");
-    Get<DateEdit>("edDos").SetVisible(!today);
-    Get<Label>("laDos").SetVisible(!today);
-    const bool amount = checked("cbRcrAmount");
-    Get<NumberEdit>("edRcrAmount").SetVisible(amount);
-    Get<Label>("laRcrAmount").SetVisible(amount);
-    const int style = std::max(0, Get<RadioGroup>("rgRcrStyle").ItemIndex());
-    Get<Notebook>("nbRcrTo").SetPageIndex(style);
-    Get<CheckBox>("lmAlwaysLast").SetVisible(style == 0);
-    const bool useTime = checked("cbUseTime");
-    Get<CheckBox>("cbZone").SetVisible(useTime);
-    const bool age = checked("cbAge");
-    Get<Label>("laDob").SetVisible(age);
-    Get<DateEdit>("edDob").SetVisible(age);
-    Grid& chr = Get<Grid>("dbgChr");
-    chr.SetColumns(ToGridColumns(ChronologyColumns(session_->Context(), session_->Chronology().Settings())));
-    chr.SetColumnVisible("Time", useTime);
-    const bool local = useTime && checked("cbZone");
-    chr.SetColumnVisible("LocalDateTime", local);
-    chr.SetColumnVisible("caAdj", local);
-    Notebook& mul = *SheetNotebook(shMultiple);
-    Get<CheckBox>("cbMulRdg").SetVisible(mul.PageIndex() == mul.PageCount() - 1);
-    {
-        // The grid's footer: the totals over the whole span.
-        const MultipleFooter& f = session_->Multiple().Footer();
-        std::string totals;
-        if (!f.days.empty()) {
-            totals = "Total: " + f.dFrom + " to " + f.dTo + ": " + f.days + " days, " + f.weeks + " weeks, " +
-                     f.years + " years";
-            if (!f.amount.empty()) totals += "; amount " + f.amount;
-            if (!f.comments.empty()) totals += " (" + f.comments + ")";
-        }
-        Get<Label>("laMulTotals").SetCaption(totals);
-    }
-    Notebook& rcr = *SheetNotebook(shRepeat);
-    Get<Action>("acRcrClear").SetVisible(rcr.PageIndex() == rcr.PageCount() - 1);
-    const auto freq = Get<ComboBox>("lmFreq").Value().value_or(0);
-    Notebook& lm = Get<Notebook>("nbLm");
-    if (freq >= 1 && freq <= 5) {
-        lm.SetPageIndex(1);
-        static constexpr const char* kUnits[] = {"", "Days", "Weeks", "Months", "Years", "Months"};
-        Get<Label>("laLm").SetCaption(kUnits[freq]);
-    } else {
-        lm.SetPageIndex(0);
-    }
+    for (auto& view : sheets_) view->HV();
 }
 
 int32_t TFMain::GuideNumber() const {
-    auto* self = const_cast<TFMain*>(this);
     const int32_t base = 100000 * (sheet_ + 1);
-    Notebook* nb = self->SheetNotebook(sheet_);
-    if (!nb) return base;
-    int32_t n = base + 100 * nb->PageIndex();
-    if (sheet_ == shRepeat && nb->PageIndex() == 4) n += 10 * self->Get<Notebook>("nbRcrTo").PageIndex();
-    return n;
+    const SheetView& view = View(sheet_);
+    if (!view.Book()) return base;
+    return base + 100 * view.Book()->PageIndex() + view.GuideVariant();
 }
 
 void TFMain::ShowGuideText() {

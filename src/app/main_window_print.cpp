@@ -17,18 +17,10 @@ namespace clx {
 using namespace mainwin;
 
 void TFMain::RefreshPrintActions() {
-    const std::string page(CurrentPageName());
-    auto set = [this](const char* a, bool on) { Get<Action>(a).SetEnabled(on); };
-    set("acRunIvlOut", sheet_ == shInterval && page == "CalcMain");
-    set("acRunMthOut", sheet_ == shMath && page == "MathGrid");
-    set("acRunMulOut", sheet_ == shMultiple && page == "Result");
-    set("acRunRcrOut", sheet_ == shRepeat && page == "RcrResult");
-    set("acRunChrOut", sheet_ == shChronology && page == "ChrGrid");
-    set("acRunPlnOut", sheet_ == shPlan && SheetNotebook(shPlan)->PageIndex() > 4);
-    set("acRunStaOut", sheet_ == shBirthdays && page == "StaGrid");
-    set("acRunProOut", sheet_ == shProRata && page == "ProResult");
-    static constexpr int kPrintable[] = {shInterval, shMath, shMultiple, shRepeat, shChronology, shBirthdays, shProRata};
-    const bool layout = std::find(std::begin(kPrintable), std::end(kPrintable), sheet_) != std::end(kPrintable);
+    auto set = [this](std::string_view a, bool on) { Get<Action>(a).SetEnabled(on); };
+    for (const auto& view : sheets_)
+        if (!view->PrintAction().empty()) set(view->PrintAction(), view->Index() == sheet_ && view->PrintsOnPage());
+    const bool layout = View(sheet_).HasLayout();
     set("acPrint", layout || sheet_ == shNotes);
     set("acPrintPreview", layout && static_cast<bool>(onPrintReport));
     set("acSetWaste", layout && static_cast<bool>(printerMinimumMargins));
@@ -38,9 +30,8 @@ void TFMain::RefreshPrintActions() {
 }
 
 std::optional<SheetKind> TFMain::SheetKindOf(int sheet) {
-    for (const SheetOutputOf& o : kSheetOutputs)
-        if (o.sheet == sheet) return o.kind;
-    return std::nullopt;
+    if (sheet < 0 || sheet >= kSheetCount) return std::nullopt;
+    return SheetNav()[static_cast<size_t>(sheet)].kind;
 }
 
 void TFMain::PrintSheet(int sheet) {
@@ -52,29 +43,30 @@ void TFMain::PrintSheet(int sheet) {
         onPrintSheet(sheet);
         return;
     }
-    const SheetOutputOf* out = nullptr;
-    for (const SheetOutputOf& o : kSheetOutputs)
-        if (o.sheet == sheet) out = &o;
-    if (!out) return;   // the Notes sheet prints with the reports
-    const SheetInfo& info = SheetInfoOf(out->kind);
+    const std::optional<SheetKind> found = SheetKindOf(sheet);
+    if (!found) return;   // the Notes sheet prints with the reports
+    const SheetKind kind = *found;
+    const SheetInfo& info = SheetInfoOf(kind);
     // Every sheet offers the printed report, CSV, web page and SYLK; the plan also its text
     // report when its master plan has one active.
     // Besides the printed report, CSV, web page and SYLK, every sheet can copy its grid to the
     // clipboard.
-    uint16_t mask = 27 | (1u << static_cast<int>(OutputDestination::Clipboard));
+    auto bit = [](OutputDestination d) { return static_cast<uint16_t>(1u << static_cast<int>(d)); };
+    uint16_t mask = bit(OutputDestination::Printer) | bit(OutputDestination::Csv) | bit(OutputDestination::WebPage) |
+                    bit(OutputDestination::Sylk) | bit(OutputDestination::Clipboard);
     MemTable* mergeTable = nullptr;
-    if (out->kind == SheetKind::Plan) {
+    if (kind == SheetKind::Plan) {
         bool rtf = false;
         RunGuarded([&] { rtf = session_->Plan().RtfActive(); });
         if (rtf) {
-            mask |= 4;
-            mergeTable = &Doc().Table("taPlf");
+            mask |= bit(OutputDestination::MergeText);
+            mergeTable = &Doc().Table(kPlanFieldTableName);
         }
     }
     // The sheets whose rows are dates also go to a calendar.
-    if (SheetHasCalendar(out->kind)) mask |= kCalendarDestinationBit;
-    TOutRunParam params = PrepareOutputRun(mask, &Get<Grid>(out->grid), "RTF", nullptr, mergeTable,
-                                           kPlanMergeFieldList, SheetCsvFieldList(*session_, out->kind));
+    if (SheetHasCalendar(kind)) mask |= kCalendarDestinationBit;
+    TOutRunParam params = PrepareOutputRun(mask, &Get<Grid>(View(sheet).OutputGrid()), "RTF", nullptr, mergeTable,
+                                           kPlanMergeFieldList, SheetCsvFieldList(*session_, kind));
     params.onPrint = onPrintReport ? [this, sheet](int kind) { PrintReport(sheet, kind); } : std::function<void(int)>();
     if (onPrintReport) params.onPreview = [] {};
     OutputActions actions;
@@ -82,7 +74,6 @@ void TFMain::PrintSheet(int sheet) {
     actions.mergeText = [this](ToolRec&, const TOutRunParam&) { return session_->PlanReport(); };
     actions.help = [this](int topic) { ShowHelpTopic(topic); };
     actions.printMerged = [this](const RichText& text) { if (onPrintRichText) onPrintRichText(text); };
-    const SheetKind kind = out->kind;
     actions.exportWeb = [this, kind](ToolRec& r, const TOutRunParam&) { ExportFile(r, kind, ToolFile::Web); };
     actions.exportSylk = [this, kind](ToolRec& r, const TOutRunParam&) { ExportFile(r, kind, ToolFile::Sylk); };
     actions.exportIcs = [this, kind](ToolRec&, const TOutRunParam&, std::optional<int> reminderDays) {

@@ -52,8 +52,9 @@ NumberEdit& TFMain::AddNumber(const char* name, const char* caption, std::string
 
 Grid& TFMain::AddGrid(const char* name, std::string_view page, std::string stretch) {
     // Sheets that share the calculator's skip-date file say which one is in force above the grid.
-    for (const CalendarLabel& l : kCalendarLabels)
-        if (l.grid == name) OnPage(Add<Label>(std::string(l.label)), page);
+    for (const auto& view : sheets_)
+        for (const SheetGrid& g : view->Grids())
+            if (g.grid == name && !g.calendarLabel.empty()) OnPage(Add<Label>(std::string(g.calendarLabel)), page);
     Grid& g = Add<Grid>(name);
     OnPage(g, page);
     g.SetStretchField(std::move(stretch));
@@ -78,18 +79,19 @@ void TFMain::CreateSheetControls() {
     CreateNotesSheet();
     for (Control* c : Controls())
         if (!c->Parent().empty()) c->SetParent(PagePath(c->Parent()));
+    for (auto& view : sheets_) view->Bind();
     for (Control* c : Controls()) {
         if (c->Kind() != ControlKind::Grid) continue;
         auto& g = static_cast<Grid&>(*c);
         g.SetTable(GridTable(g.Name()));
     }
     SyncGridColumns();
-    fieldLabels_.push_back(std::make_unique<FieldLabel>(Get<Label>("DBMemo1"), Doc().Table("taOne"), "CommentsPlus"));
+    fieldLabels_.push_back(std::make_unique<FieldLabel>(Get<Label>("DBMemo1"), Doc().Table(kIntervalTableName), "CommentsPlus"));
     fieldLabels_.push_back(
         std::make_unique<FieldLabel>(Get<Label>("lbMathExplanation"), Doc().Table(kMathTableName), "Explanation"));
-    fieldLabels_.push_back(std::make_unique<FieldLabel>(Get<Label>("DBMemoPro"), Doc().Table("taPro"), "Calculation"));
+    fieldLabels_.push_back(std::make_unique<FieldLabel>(Get<Label>("DBMemoPro"), Doc().Table(kProRataTableName), "Calculation"));
     fieldLabels_.push_back(std::make_unique<FieldLabel>(Get<Label>("DBMemoRcr"), Doc().Table(kRepeatTableName), "Memo"));
-    birthdayNotes_ = std::make_unique<FieldRichEdit>(Get<RichEdit>("redStaNotes"), Doc().Table("taSta"), "Memo",
+    birthdayNotes_ = std::make_unique<FieldRichEdit>(Get<RichEdit>("redStaNotes"), Doc().Table(kBirthdaysTableName), "Memo",
                                                      [this] { LogModify(); });
 }
 
@@ -348,28 +350,7 @@ void TFMain::RefreshPlanMenus() {
 }
 
 void TFMain::SyncGridColumns() {
-    const SheetContext& ctx = session_->Context();
-    DocumentSession& s = *session_;
-    Get<Grid>("dbgOne").SetColumns(SheetGridColumns(s, SheetKind::Interval));
-    Get<Grid>("dbgMth").SetColumns(SheetGridColumns(s, SheetKind::Math));
-    Get<Grid>("dbgMin").SetColumns(ToGridColumns(MultipleDateColumns(ctx)));
-    Get<Grid>("dbgMul").SetColumns(SheetGridColumns(s, SheetKind::Multiple));
-    Get<Grid>("dbgRcr").SetColumns(SheetGridColumns(s, SheetKind::Repeat));
-    Get<Grid>("dbgChr").SetColumns(SheetGridColumns(s, SheetKind::Chronology));
-    Get<Grid>("dbgSta").SetColumns(SheetGridColumns(s, SheetKind::Birthdays));
-    // The parties are entered on one page; the result page shows the shares (the sheet's output).
-    Get<Grid>("dbgPro").SetColumns(ToGridColumns(ProRataColumns(ctx, ppInfo)));
-    Get<Grid>("dbgProResult").SetColumns(SheetGridColumns(s, SheetKind::ProRata));
-    const std::string entry = session_->Cfg().DateEntryFormat();
-    GridColumn keyName = GridColumn::Of("Name", "Name of Required Reference Date", 12);
-    keyName.readOnly = true;
-    Get<Grid>("dbgMpd").SetColumns({keyName, GridColumn::Of("Date", "Date~" + entry, 14, entry)});
-    // Beside the steps, how each was dated, as clx plan run says it.
-    std::vector<GridColumn> plan = SheetGridColumns(s, SheetKind::Plan);
-    GridColumn how = GridColumn::Of("How", "How the date~was reached", 44);
-    how.readOnly = true;
-    plan.push_back(std::move(how));
-    Get<Grid>("dbgPln").SetColumns(std::move(plan));
+    for (auto& view : sheets_) view->SyncGridColumns();
 }
 
 void TFMain::convertJG(int tag) {
