@@ -11,6 +11,9 @@
 #include "files/options.h"
 #include "output/tokens.h"
 #include "platform/format.h"
+#include "sheets/interval_sheet.h"
+#include "sheets/multiple_sheet.h"
+#include "sheets/repeat_sheet.h"
 
 namespace clx {
 

@@ -5,6 +5,9 @@
 #include "app/document_commands.h"
 #include "app/main_window_parts.h"
 #include "sheets/birthdays_sheet.h"
+#include "sheets/interval_sheet.h"
+#include "sheets/math_sheet.h"
+#include "sheets/multiple_sheet.h"
 #include "sheets/repeat_sheet.h"
 
 namespace clx {

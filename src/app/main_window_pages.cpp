@@ -111,16 +111,15 @@ void TFMain::SettleButtons(int sheet) {
 }
 
 void TFMain::NewClick(int sheet) {
-    Notebook* nb = SheetNotebook(sheet);
+    SheetView& view = View(sheet);
+    Notebook* nb = view.Book();
     if (!nb) return;
-    if (sheet == shMultiple) {
-        bool cleared = false;
-        RunGuarded([&] { cleared = session_->Multiple().NewMultipleDate(ui_); });
-        if (cleared) LogModify();
-    }
+    bool cleared = false;
+    RunGuarded([&] { cleared = view.StartAgain(); });
+    if (cleared) LogModify();
     nb->SetPageIndex(0);
-    BackNext(sheet, *View(sheet).BackButton());
-    if (sheet == shMultiple) Get<Grid>("dbgMin").Enter();
+    BackNext(sheet, *view.BackButton());
+    view.StartedAgain();
 }
 
 void TFMain::NotebookPageChanged(int sheet) {

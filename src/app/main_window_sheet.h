@@ -74,6 +74,10 @@ public:
     virtual bool HasLayout() const { return false; }
     // The grid whose rows the output wizard exports; empty: no report.
     virtual std::string_view OutputGrid() const { return {}; }
+    // New: clears what the sheet holds (the window catches what this throws); true when the
+    // document changed. StartedAgain runs once New has walked back to the first page shown.
+    virtual bool StartAgain() { return false; }
+    virtual void StartedAgain() {}
     // Added to the guide text's number of the page shown (a page with texts of its own).
     virtual int32_t GuideVariant() const { return 0; }
 

@@ -11,7 +11,10 @@
 #include "platform/format.h"
 #include "sheets/birthdays_sheet.h"
 #include "sheets/chronology_sheet.h"
+#include "sheets/interval_sheet.h"
+#include "sheets/math_sheet.h"
 #include "sheets/prorata_sheet.h"
+#include "sheets/repeat_sheet.h"
 
 namespace clx {
 

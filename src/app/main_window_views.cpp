@@ -4,6 +4,15 @@
 
 #include "app/main_window_parts.h"
 #include "app/main_window_sheet.h"
+#include "app/sheet_grids.h"
+#include "plans/plan_engine.h"
+#include "sheets/birthdays_sheet.h"
+#include "sheets/chronology_sheet.h"
+#include "sheets/interval_sheet.h"
+#include "sheets/math_sheet.h"
+#include "sheets/multiple_sheet.h"
+#include "sheets/prorata_sheet.h"
+#include "sheets/repeat_sheet.h"
 
 namespace clx {
 
@@ -107,6 +116,9 @@ public:
         return grids;
     }
     void PageChanged(const std::string& page) override { w_.Session().Multiple().nbMulPageChanged(page); }
+    // New empties the dates (after asking) and leaves the user typing the first one.
+    bool StartAgain() override { return w_.Session().Multiple().NewMultipleDate(w_.Ui()); }
+    void StartedAgain() override { dates_->Enter(); }
     void HV() override {
         const bool pro = proRata_->Checked();
         proRataLabel_->SetVisible(pro);
