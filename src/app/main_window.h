@@ -18,9 +18,12 @@
 #include "app/document_session.h"
 #include "app/recovery.h"
 #include "framework/common_actions.h"
+#include "framework/field_controls.h"
+#include "framework/table_navigator.h"
 #include "dialogs/print_layout.h"
 #include "output/output_wizard.h"
 #include "framework/wizctrl.h"
+#include "files/header_binding.h"
 #include "files/skipfile.h"
 #include "platform/controls.h"
 #include "platform/ini.h"
@@ -30,6 +33,8 @@ namespace clx {
 
 class Options;
 class Links;
+class SheetView;
+struct SheetTool;
 
 // Sheet indexes of the page control pc1.
 enum SheetIndex : int {
@@ -37,22 +42,24 @@ enum SheetIndex : int {
     shBirthdays, shAstro, shVarious, shProRata, shNotes, kSheetCount
 };
 
-// One sheet of the window: its tab, notebook and pages, its Back/Next/New buttons and its
-// tool code (-1: none).
+// One sheet of the window: its tab, notebook and pages, its Back/Next/New buttons and the
+// document sheet whose result and report it shows (none: the sheet has no report).
 struct SheetNavEntry {
     int index;
     std::string_view caption;
     std::string_view notebook;                  // empty: no notebook
     std::vector<std::string_view> pages;
     std::string_view back, next, newButton;     // empty: none
-    int code;
+    std::optional<SheetKind> kind;
 };
 const std::array<SheetNavEntry, kSheetCount>& SheetNav();
+
+// The tags of a sheet's Back and Next buttons; Next on the last page shows Print and prints.
+enum WalkTag : int { kTagBack = 0, kTagNext = 1, kTagNextIsPrint = 2 };
 
 // The introduction label moved onto the first page of the guided sheets.
 inline constexpr const char* kIntroText =
     "After reading the introduction on the right, click the &Next button to continue.";
-inline constexpr const char* kDeleteRow = "Delete this row?";
 inline constexpr const char* kHelpFileName = "chronolex.html";
 
 // Where the window finds its settings stores and what it opens at start.
@@ -113,11 +120,10 @@ public:
     void SyncHeader(SyncDirection dir);
 
     // Tool and print binding, print enabling, the navigator.
-    void SetToolCode(int code);
     int ToolCode() const { return toolCode_; }
     void RefreshPrintActions();
     void SetNavTable(MemTable* table);
-    MemTable* NavTable() const { return navTable_; }
+    MemTable* NavTable() const;
     void GridEnter(std::string_view grid);
     void GenInsert();
     void GenDelete();
@@ -194,7 +200,31 @@ public:
 private:
     void CreateControls();
     void CreateActions();
+    void CreateNavigator();
+    SheetView& View(int sheet) const { return *sheets_[static_cast<size_t>(sheet)]; }
+    // The Sheet menu's tool and the print button while a sheet or grid is in use.
+    void SetTool(const SheetTool& tool);
     void CreateSheetControls();
+    // Each sheet's controls, created in the window's order.
+    void CreateStartSheet();
+    void CreateSkipPanel();
+    void CreateIntervalSheet();
+    void CreateMathSheet();
+    void CreateCalendarSheet();
+    void CreateMultipleSheet();
+    void CreateRepeatSheet();
+    void CreateChronologySheet();
+    void CreatePlanSheet();
+    void CreateBirthdaysSheet();
+    void CreateVariousSheet();
+    void CreateProRataSheet();
+    void CreateNotesSheet();
+    CheckBox& AddCheck(const char* name, const char* caption, std::string_view page);
+    DateEdit& AddDate(const char* name, const char* caption, std::string_view page);
+    NumberEdit& AddNumber(const char* name, const char* caption, std::string_view page, int decimals, double lo,
+                          double hi);
+    // A grid on its page, with the label of the skip-date file in force where its rows are dated.
+    Grid& AddGrid(const char* name, std::string_view page, std::string stretch);
     void WireSheets();
     void WireDocumentHooks();
     void ApplyDateFormats();
@@ -233,9 +263,7 @@ private:
     std::unique_ptr<Tdmc> common_;
     std::unique_ptr<DocumentSession> session_;
     std::unique_ptr<Links> links_;
-    class FieldLabel;
     std::vector<std::unique_ptr<FieldLabel>> fieldLabels_;
-    class FieldRichEdit;
     std::unique_ptr<FieldRichEdit> birthdayNotes_;
     std::unique_ptr<TWizCtrl> wiz_;
     ReentryGuard guideGuard_;
@@ -246,7 +274,9 @@ private:
     std::string commandLineDocument_;
     int sheet_ = shStart;
     int toolCode_ = 0;
-    MemTable* navTable_ = nullptr;
+    std::unique_ptr<TableNavigator> nav_;
+    std::array<std::unique_ptr<SheetView>, kSheetCount> sheets_;
+    std::vector<HeaderBinding> headerBindings_;   // controls named after header fields
     bool activated_ = false;
     bool syncing_ = false;
     bool loading_ = false;

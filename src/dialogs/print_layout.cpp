@@ -248,6 +248,14 @@ void TFdcpopt::Build() {
     print.SetCaption("Print");
     print.SetGlyph("print");
     print.onClick = [this] { Print(); };
+
+    // A stored choice past a list's items shows its first; the heading style is kept whole.
+    for (const Choice& c : kChoices) {
+        const bool list = Find(c.name)->Kind() == ControlKind::ComboBox;
+        bindings_.push_back(BindHeaderField(*this, c.name, list ? std::optional(HeaderConversion::ItemIndexOrFirst)
+                                                                : std::nullopt));
+    }
+    bindings_.push_back(BindHeaderField(*this, "edChrHdg", HeaderConversion::Text));
 }
 
 void TFdcpopt::Prepare(PrintLayoutCall call) {
@@ -284,19 +292,7 @@ void TFdcpopt::Prepare(PrintLayoutCall call) {
 
 void TFdcpopt::Activate() {
     loading_ = true;
-    const DocumentHeader& h = store_.header();
-    for (const Choice& c : kChoices) {
-        const HeaderFieldInfo& f = HeaderFieldByName(c.name);
-        const HeaderValue v = GetHeaderValue(h, f);
-        Control& ctl = *Find(c.name);
-        if (auto* b = dynamic_cast<CheckBox*>(&ctl)) b->SetChecked(std::get<bool>(v));
-        else if (auto* n = dynamic_cast<NumberEdit*>(&ctl)) n->SetValue(std::get<double>(v));
-        else if (auto* cb = dynamic_cast<ComboBox*>(&ctl)) {
-            const auto i = static_cast<int>(std::get<int64_t>(v));
-            cb->SetItemIndex(i < static_cast<int>(cb->Items().size()) ? i : 0);
-        }
-    }
-    Get<ComboBox>("edChrHdg").SetText(h.Get(hdr::edChrHdg));
+    LoadHeaderControls(*this, store_.header(), bindings_);
     unit_ = std::max(0, Get<ComboBox>("edUnits").ItemIndex());
     loaded_.clear();
     auto load = [this](const std::string& name) {
@@ -357,15 +353,7 @@ bool TFdcpopt::Store() {
     // Into a copy first: a value the header refuses leaves the document untouched.
     DocumentHeader h = store_.header();
     try {
-        for (const Choice& c : kChoices) {
-            const HeaderFieldInfo& f = HeaderFieldByName(c.name);
-            const Control& ctl = *Find(c.name);
-            if (auto* b = dynamic_cast<const CheckBox*>(&ctl)) SetHeaderValue(h, f, b->Checked());
-            else if (auto* n = dynamic_cast<const NumberEdit*>(&ctl)) SetHeaderValue(h, f, n->Value());
-            else if (auto* cb = dynamic_cast<const ComboBox*>(&ctl))
-                SetHeaderValue(h, f, static_cast<int64_t>(std::max(0, cb->ItemIndex())));
-        }
-        SetHeaderValue(h, HeaderFieldByName("edChrHdg"), Get<ComboBox>("edChrHdg").Text());
+        StoreHeaderControls(*this, h, bindings_);
     } catch (const HeaderFieldError& e) {
         ui_.Error(e.what());
         return false;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "files/docheader.h"
+#include "files/header_binding.h"
 #include "framework/common_actions.h"
 #include "platform/controls.h"
 #include "platform/modal_window.h"
@@ -106,6 +107,7 @@ private:
     PrintLayoutStore store_;
     PrintLayoutCall call_;
     std::map<std::string, RichText, std::less<>> loaded_;
+    std::vector<HeaderBinding> bindings_;   // the choices and the heading style
     std::string focused_;
     int unit_ = 0;
     bool loading_ = false;

@@ -155,6 +155,35 @@ TEST_F(MainWindowTest, SheetsBindToolsPrintAndTheNavigator) {
     EXPECT_FALSE(w->Get<Action>("acGenDelete").Enabled());
 }
 
+// Each sheet's pages: only the page with the sheet's result offers its print command, and a
+// page with an editable grid gives the navigator that grid's table.
+TEST_F(MainWindowTest, EachSheetsPagesOfferItsPrintCommandAndItsGridsTable) {
+    struct Case {
+        int sheet;
+        const char* page;
+        const char* print;   // the one print command enabled; empty: none
+        const char* table;   // the navigator's table; empty: none
+    };
+    const Case cases[] = {
+        {shInterval, "CalcMethod", "", ""},         {shInterval, "CalcMain", "acRunIvlOut", "taOne"},
+        {shMath, "MathGrid", "acRunMthOut", "taMth"}, {shMultiple, "Dates", "", "taMin"},
+        {shMultiple, "Result", "acRunMulOut", ""},   {shRepeat, "RcrResult", "acRunRcrOut", "taRcr"},
+        {shChronology, "ChrGrid", "acRunChrOut", "taChr"}, {shPlan, "Dates", "", ""},
+        {shPlan, "Steps", "acRunPlnOut", "taPln"},   {shBirthdays, "StaGrid", "acRunStaOut", "taSta"},
+        {shProRata, "ProInfo", "", "taPro"},         {shProRata, "ProResult", "acRunProOut", ""},
+    };
+    const char* prints[] = {"acRunIvlOut", "acRunMthOut", "acRunMulOut", "acRunRcrOut",
+                            "acRunChrOut", "acRunPlnOut", "acRunStaOut", "acRunProOut"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(SheetNav()[c.sheet].caption) + " " + c.page);
+        w->ShowSheet(c.sheet);
+        w->SheetNotebook(c.sheet)->SetPageName(c.page);
+        ASSERT_EQ(w->CurrentPageName(), c.page);
+        for (const char* a : prints) EXPECT_EQ(w->Get<Action>(a).Enabled(), std::string_view(a) == c.print) << a;
+        EXPECT_EQ(w->NavTable(), *c.table ? &w->Doc().Table(c.table) : nullptr);
+    }
+}
+
 TEST_F(MainWindowTest, GoToSheetPageGoesToThePageNamed) {
     w->GoToSheetPage(shRepeat, "RcrAmount");
     EXPECT_EQ(w->Sheet(), shRepeat);
