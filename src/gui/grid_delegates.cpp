@@ -140,6 +140,16 @@ public:
         });
     }
     void Hold() { busy_ = true; }
+    // Rows that came, went or moved fit the widths to the first rows again once the change is
+    // over, as a reload does; widths set by hand stay.
+    void RowsSettled() {
+        if (fitQueued_) return;
+        fitQueued_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            fitQueued_ = false;
+            Apply(false);
+        }, Qt::QueuedConnection);
+    }
     void Apply(bool newColumns) {
         if (!view_) return;
         if (newColumns) byHand_.clear();
@@ -154,6 +164,7 @@ private:
     TableModel& model_;
     QHash<int, int> byHand_;
     bool busy_ = false;
+    bool fitQueued_ = false;
 };
 
 void SelectCurrent(QTableView& view, TableModel& model) {
@@ -202,6 +213,7 @@ void ShowTableModel(QTableView& view, TableModel& model) {
         SelectCurrent(*v, model);
     });
     QObject::connect(&model, &TableModel::columnsChanged, widths, [widths] { widths->Apply(true); });
+    QObject::connect(&model, &TableModel::rowsSettled, widths, [widths] { widths->RowsSettled(); });
     QObject::connect(&model, &TableModel::currentRowChanged, &view, [v, &model](int) {
         if (v) SelectCurrent(*v, model);
     });

@@ -315,6 +315,7 @@ void TableModel::RowsInserted(MemTable&, int at, int count) {
     step_ = {};
     endInsertRows();
     TellCurrentRow();
+    emit rowsSettled();
 }
 
 void TableModel::RowsRemoved(MemTable&, int at, int count) {
@@ -326,6 +327,7 @@ void TableModel::RowsRemoved(MemTable&, int at, int count) {
     step_ = {};
     endRemoveRows();
     TellCurrentRow();
+    emit rowsSettled();
 }
 
 void TableModel::RowMoved(MemTable&, int from, int to) {
@@ -345,6 +347,7 @@ void TableModel::RowMoved(MemTable&, int from, int to) {
     }
     ChangedRow(to);
     TellCurrentRow();
+    if (from != to) emit rowsSettled();
 }
 
 void TableModel::RowChanged(MemTable&, int row) {

@@ -82,6 +82,8 @@ signals:
     void currentRowChanged(int row);
     // The set of columns changed (after the reset that shows them).
     void columnsChanged();
+    // Rows came, went or moved: the columns may be fitted to the rows again.
+    void rowsSettled();
 
 private:
     void DataChanged(MemTable&) override;
