@@ -179,12 +179,17 @@ ProRataSheet::ProRataSheet(MemTable& taPro, const SheetContext& ctx) : table_(ta
     table_.handlers.onNewRecord = [this](MemTable& t) { NewProRata(t); };
     table_.handlers.onCalcFields = [this](MemTable& t) { taProCalcFields(t); };
     table_.handlers.beforePost = [this](MemTable& t) { taProBeforePost(t); };
+    // A party added, changed or removed is a change; working out a row's figures to show it is not.
+    table_.handlers.afterPost = [this](MemTable&) { ctx_.MarkModified(); };
+    table_.handlers.afterDelete = [this](MemTable&) { ctx_.MarkModified(); };
 }
 
 ProRataSheet::~ProRataSheet() {
     table_.handlers.onNewRecord = nullptr;
     table_.handlers.onCalcFields = nullptr;
     table_.handlers.beforePost = nullptr;
+    table_.handlers.afterPost = nullptr;
+    table_.handlers.afterDelete = nullptr;
 }
 
 ProRataSettings ProRataSheet::Settings() const {
@@ -220,7 +225,6 @@ void ProRataSheet::NewProRata(MemTable& t) {
 }
 
 void ProRataSheet::taProCalcFields(MemTable& t) {
-    ctx_.MarkModified();
     if (calculating_) return;
     struct Guard {
         bool& b;

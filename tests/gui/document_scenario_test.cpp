@@ -202,5 +202,27 @@ TEST_F(DocumentScenario, AnUntouchedNewDocumentClosesWithoutAsking) {
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
+// Walking a sheet's pages with Next to its result and back is looking, not changing: no mark in
+// the title and no question on closing.
+TEST_F(DocumentScenario, WalkingASheetsPagesAsksNothing) {
+    Start(DemoCopy("walk.cxz"));
+    for (int sheet : {shProRata, shInterval, shMultiple, shRepeat}) {
+        SCOPED_TRACE(sheet);
+        ClickTab(sheet);
+        const SheetNavEntry& e = SheetNav()[static_cast<size_t>(sheet)];
+        auto* next = W<QPushButton>(std::string(e.next).c_str());
+        for (size_t i = 0; i < e.pages.size() && next->text().remove('&') != "Print"; ++i) {
+            QTest::mouseClick(next, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        QTest::mouseClick(W<QPushButton>(std::string(e.back).c_str()), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(Marked()) << Title().toStdString();
+    }
+    w->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 }  // namespace
 }  // namespace clx::gui

@@ -79,6 +79,14 @@ TEST_F(ProRataTest, TwoHalvesOfALeapYear) {
     table.First();
     EXPECT_EQ(F("WeightedDays").AsFloat(), 182);
     EXPECT_GT(modified, 0);
+    // Working out a row's figures to show it is no change; removing a party is.
+    modified = 0;
+    table.Refresh();
+    for (table.First(); !table.Eof(); table.Next()) (void)F("WeightedDays").AsFloat();
+    EXPECT_EQ(modified, 0);
+    table.First();
+    table.Delete();
+    EXPECT_GT(modified, 0);
 }
 
 TEST_F(ProRataTest, ThreeEqualPartiesLeaveAFraction) {
