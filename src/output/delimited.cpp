@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "engine/interval.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "platform/format.h"
 #include "platform/ui.h"
 #include "sheets/money.h"

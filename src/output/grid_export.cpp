@@ -5,7 +5,7 @@
 #include <charconv>
 #include <map>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "sheets/grid_text.h"
 #include "sheets/money.h"
 

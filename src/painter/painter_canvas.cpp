@@ -2,17 +2,17 @@
 #include "painter/qt_text.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFile>
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QTextDocument>
 
-#include <filesystem>
-#include <stdexcept>
+#include <span>
 
 #include "painter/rich_text_doc.h"
 #include "output/sheet_reports.h"
+#include "platform/fileio.h"
 
 namespace clx {
 
@@ -118,32 +118,27 @@ bool PaintReport(SheetReport& report, const ReportPageSetup& page, QPagedPaintDe
     if (!painter.begin(&device)) return false;
     PainterCanvas canvas(painter, device);
     report.Print(canvas);
-    painter.end();
-    return true;
+    return painter.end();
 }
 
 void WriteReportPdf(SheetReport& report, const ReportPageSetup& page, const std::string& fileName) {
-    const std::filesystem::path target(fileName);
-    std::filesystem::path temp = target;
-    temp += ".part";
+    // The PDF writer reports no write errors, so the document is made in memory, checked, and
+    // written whole like every other file.
+    QByteArray bytes;
     {
-        QPdfWriter pdf(QString::fromStdString(temp.string()));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
         pdf.setResolution(600);
         pdf.setCreator("Chronolex");
         pdf.setPageSize(QPageSize(QPageSize::A4));
-        if (!PaintReport(report, page, pdf)) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            throw std::runtime_error("Cannot write the report to " + fileName);
-        }
+        if (!PaintReport(report, page, pdf))
+            throw FileError("Cannot write the file '" + fileName + "': the report could not be drawn");
     }
-    std::error_code ec;
-    if (!std::filesystem::exists(temp, ec)) throw std::runtime_error("Cannot write the report to " + fileName);
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        throw std::runtime_error("Cannot write the report to " + fileName + ": " + ec.message());
-    }
+    if (!bytes.startsWith("%PDF-") || !bytes.trimmed().endsWith("%%EOF"))
+        throw FileError("Cannot write the file '" + fileName + "': the PDF document came out incomplete");
+    WriteFileAtomic(fileName, std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                        static_cast<size_t>(bytes.size())));
 }
 
 }  // namespace clx

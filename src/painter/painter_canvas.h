@@ -47,10 +47,10 @@ private:
 };
 
 // Sets the device's page (A4 or the printer's, the report's orientation, no margins) and
-// prints the report on it. False when the device cannot be painted on.
+// prints the report on it. False when the device cannot be painted on or the painting fails.
 bool PaintReport(SheetReport& report, const ReportPageSetup& page, QPagedPaintDevice& device);
 // The report as a PDF file, written whole and renamed over the target; throws
-// std::runtime_error naming the file when it cannot be written.
+// FileError (a std::runtime_error) naming the file and the cause when it cannot be written.
 void WriteReportPdf(SheetReport& report, const ReportPageSetup& page, const std::string& fileName);
 
 }  // namespace clx
