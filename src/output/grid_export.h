@@ -67,7 +67,8 @@ std::string SpreadsheetDateFormat(std::string_view pattern, const Locale& loc);
 
 // The whole SYLK file: headings in the first row, then the rows and the totals row; numbers and dates as values
 // with their format (dates before March 1900, which spreadsheets cannot show, as text); text
-// quoted with ";" doubled and line breaks as the format's escape. The text is UTF-8, as
+// quoted with ";" doubled, tabs kept and line breaks as the format's escape; typed text that a
+// spreadsheet would take for a formula starts with "'" (see LooksLikeFormula). The text is UTF-8, as
 // spreadsheets on Linux read SYLK files (the format's own escapes for accented letters are
 // not understood there).
 std::string SylkText(const ExportGrid& grid);
