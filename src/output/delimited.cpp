@@ -154,8 +154,9 @@ std::string DelimitedText(MemTable& table, std::string_view fieldList, bool incl
     const auto& defs = table.Fields();
     std::vector<bool> typed;
     for (int i : indexes) {
-        const FieldType t = defs[static_cast<size_t>(i)].type;
-        typed.push_back(t == FieldType::String || t == FieldType::Memo);
+        // Calculated fields hold the program's own text.
+        const FieldDef& def = defs[static_cast<size_t>(i)];
+        typed.push_back((def.type == FieldType::String || def.type == FieldType::Memo) && def.kind == FieldKind::Data);
     }
     std::string text;
     const auto line = [&](const std::vector<std::string>& values, bool headings) {

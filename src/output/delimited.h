@@ -43,7 +43,7 @@ bool LooksLikeFormula(std::string_view text);
 
 // The whole text: with includeNames a first line of the listed names that the table has, then
 // one line per row in the table's order with the values of those fields (string and memo
-// fields as typed text, see DelimitedField), each line ended by
+// data fields as typed text, see DelimitedField), each line ended by
 // CR LF. Listed names the table lacks are left out everywhere. A pending edit is posted first;
 // the current row is kept.
 std::string DelimitedText(MemTable& table, std::string_view fieldList, bool includeNames,

@@ -319,6 +319,8 @@ ExportGrid CollectExportGrid(const MemTable& table, const std::vector<GridColumn
         e.displayFormat = c.displayFormat;
         e.currency = t == FieldType::Currency && c.displayFormat.empty();
         e.rightAligned = e.kind == ExportCellKind::Number;
+        e.typed = e.kind == ExportCellKind::Text && (t == FieldType::String || t == FieldType::Memo) &&
+                  (f < 0 || table.Fields()[static_cast<size_t>(f)].kind == FieldKind::Data);
         g.columns.push_back(std::move(e));
         shown.push_back(&c);
         fields.push_back(f);
@@ -494,8 +496,8 @@ std::string SylkText(const ExportGrid& g) {
                 out += "C" + y + x + ";K" + NumberText(cell.value) + "\r\n";
             } else {
                 out += "C" + y + x + ";K\"";
-                // Numbers, dates and totals the program formatted stay as written.
-                out += SylkTextCell(cell.text, kind == ExportCellKind::Text);
+                // Numbers, dates and texts the program made stay as written.
+                out += SylkTextCell(cell.text, g.columns[c].typed);
                 out += "\"\r\n";
             }
         }

@@ -22,6 +22,7 @@ struct ExportColumn {
     std::string displayFormat;   // the grid's date or number pattern; empty: its default
     bool currency = false;       // a money field shown without a pattern of its own
     bool rightAligned = false;   // numbers
+    bool typed = false;          // text a person typed (not the program's own): guarded as text
 };
 
 struct ExportCell {

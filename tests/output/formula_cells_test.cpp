@@ -58,12 +58,15 @@ TEST(FormulaCells, DelimitedTextQuotesTypedFormulasAndKeepsAmounts) {
 
 TEST(FormulaCells, SylkTextCellsShowAsTextAndAmountsStayNumbers) {
     ExportGrid g;
-    g.columns = {{"Note", ExportCellKind::Text, "", false, false}, {"Amount", ExportCellKind::Number, "", false, true}};
+    g.columns = {{"Note", ExportCellKind::Text, "", false, false, true},
+                 {"Amount", ExportCellKind::Number, "", false, true, false},
+                 {"Zone", ExportCellKind::Text, "", false, false, false}};   // the program's own text
     for (const Cell& c : Cells()) {
         g.cells.push_back({c.typed});
         g.cells.push_back({"-2.00", -2, true});
+        g.cells.push_back({"-9:00"});
     }
-    g.totals = {{"-total"}, {"-4.00"}};   // the program's own text in a number column stays as it is
+    g.totals = {{"-total"}, {"-4.00"}, {}};   // the program's own text in a number column stays as it is
     const std::string text = SylkText(g);
     for (size_t r = 0; r < Cells().size(); ++r) {
         const Cell& c = Cells()[r];
@@ -72,6 +75,7 @@ TEST(FormulaCells, SylkTextCellsShowAsTextAndAmountsStayNumbers) {
         if (c.sylk.empty()) EXPECT_EQ(text.find(y + ";X1;"), std::string::npos);
         else EXPECT_NE(text.find(y + ";X1;K" + c.sylk + "\r\n"), std::string::npos) << text;
         EXPECT_NE(text.find(y + ";X2;K-2\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(y + ";X3;K\"-9:00\"\r\n"), std::string::npos) << text;
     }
     const std::string totals = "C;Y" + std::to_string(Cells().size() + 2);
     EXPECT_NE(text.find(totals + ";X1;K\"'-total\"\r\n"), std::string::npos) << text;
