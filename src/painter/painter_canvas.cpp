@@ -121,24 +121,49 @@ bool PaintReport(SheetReport& report, const ReportPageSetup& page, QPagedPaintDe
     return painter.end();
 }
 
-void WriteReportPdf(SheetReport& report, const ReportPageSetup& page, const std::string& fileName) {
-    // The PDF writer reports no write errors, so the document is made in memory, checked, and
-    // written whole like every other file.
+namespace {
+
+// The report as a PDF document in memory, on pages of the given size. The PDF writer reports no
+// write errors, so the document is made here, checked, and written whole like every other file.
+QByteArray ReportPdfBytes(SheetReport& report, const ReportPageSetup& page, const QPageSize& size, int dpi,
+                          const std::string& fileName) {
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter pdf(&buffer);
-        pdf.setResolution(600);
+        pdf.setResolution(dpi);
         pdf.setCreator("Chronolex");
-        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageSize(size);
         if (!PaintReport(report, page, pdf))
             throw FileError("Cannot write the file '" + fileName + "': the report could not be drawn");
     }
     if (!bytes.startsWith("%PDF-") || !bytes.trimmed().endsWith("%%EOF"))
         throw FileError("Cannot write the file '" + fileName + "': the PDF document came out incomplete");
+    return bytes;
+}
+
+void WritePdfBytes(const QByteArray& bytes, const std::string& fileName) {
     WriteFileAtomic(fileName, std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
                                         static_cast<size_t>(bytes.size())));
+}
+
+}  // namespace
+
+bool PaintReport(SheetReport& report, const ReportPageSetup& page, QPagedPaintDevice& device,
+                 const std::string& pdfFile) {
+    if (pdfFile.empty()) return PaintReport(report, page, device);
+    try {
+        WritePdfBytes(ReportPdfBytes(report, page, device.pageLayout().pageSize(), device.logicalDpiX(), pdfFile),
+                      pdfFile);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void WriteReportPdf(SheetReport& report, const ReportPageSetup& page, const std::string& fileName) {
+    WritePdfBytes(ReportPdfBytes(report, page, QPageSize(QPageSize::A4), 600, fileName), fileName);
 }
 
 }  // namespace clx
