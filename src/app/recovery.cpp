@@ -8,7 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "platform/ini.h"
 
 namespace clx {

@@ -13,7 +13,7 @@
 #include "cli/commands.h"
 #include "cli/document_support.h"
 #include "engine/interval.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "output/delimited.h"
 #include "output/grid_export.h"
 #include "plans/plan_sheet.h"

@@ -14,7 +14,7 @@
 #include "cli/options_cmd.h"
 #include "cli/rules.h"
 #include "engine/skipset.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "platform/richtext.h"
 #include "platform/format.h"
 #include "plans/plan_engine.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/options.h"
 #include "output/tokens.h"
 #include "platform/memtable.h"

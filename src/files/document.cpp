@@ -8,7 +8,7 @@
 #include <limits>
 #include <system_error>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "platform/text.h"
 
 namespace clx {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <system_error>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/tablestream.h"
 #include "platform/ui.h"
 

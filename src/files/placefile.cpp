@@ -3,7 +3,7 @@
 #include <system_error>
 #include <vector>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/tablestream.h"
 
 namespace clx {

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "files/codepage.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/sectionstream.h"
 #include "platform/ui.h"
 

@@ -393,7 +393,7 @@ void MainWindow::PrintReport(int sheet, int kind) {
     if (QPrinterInfo::availablePrinters().isEmpty()) printer.setOutputFileName(pdf);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    if (!PaintReport(*report, page, printer)) {
+    if (!PaintReport(*report, page, printer, printer.outputFileName().toStdString())) {
         ui_->Error("The report could not be sent to " + printer.printerName().toStdString());
         return;
     }

@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "files/docheader.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "plans/plan_sheet.h"
 #include "sheets/chronology_sheet.h"
 #include "sheets/money.h"

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "engine/interval.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "platform/format.h"
 #include "platform/ui.h"
 #include "sheets/money.h"
@@ -119,11 +119,16 @@ std::string DelimitedValueText(const FieldDef& def, const Value& v, std::string_
     return {};
 }
 
-std::string DelimitedField(std::string_view text, std::string_view delimiter) {
-    const bool quote = (!delimiter.empty() && text.find(delimiter) != std::string_view::npos) ||
+bool LooksLikeFormula(std::string_view text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+std::string DelimitedField(std::string_view text, std::string_view delimiter, bool typedText) {
+    const bool guard = typedText && LooksLikeFormula(text);
+    const bool quote = guard || (!delimiter.empty() && text.find(delimiter) != std::string_view::npos) ||
                        text.find_first_of("\"\r\n") != std::string_view::npos;
     if (!quote) return std::string(text);
-    std::string out = "\"";
+    std::string out = guard ? "\"'" : "\"";
     for (char c : text) {
         if (c == '"') out += '"';
         out += c;
@@ -146,16 +151,22 @@ std::string DelimitedText(MemTable& table, std::string_view fieldList, bool incl
         indexes.push_back(i);
     }
 
+    const auto& defs = table.Fields();
+    std::vector<bool> typed;
+    for (int i : indexes) {
+        // Calculated fields hold the program's own text.
+        const FieldDef& def = defs[static_cast<size_t>(i)];
+        typed.push_back((def.type == FieldType::String || def.type == FieldType::Memo) && def.kind == FieldKind::Data);
+    }
     std::string text;
-    const auto line = [&](const std::vector<std::string>& values) {
+    const auto line = [&](const std::vector<std::string>& values, bool headings) {
         for (size_t i = 0; i < values.size(); ++i) {
             if (i) text += delimiter;
-            text += DelimitedField(values[i], delimiter);
+            text += DelimitedField(values[i], delimiter, headings || typed[i]);
         }
         text += "\r\n";
     };
-    if (includeNames) line(names);
-    const auto& defs = table.Fields();
+    if (includeNames) line(names, true);
     std::vector<std::string> values(indexes.size());
     for (int row = 0; row < table.RecordCount(); ++row) {
         const std::vector<Value>& stored = table.RowValues(row);
@@ -163,7 +174,7 @@ std::string DelimitedText(MemTable& table, std::string_view fieldList, bool incl
             const size_t f = static_cast<size_t>(indexes[k]);
             values[k] = DelimitedValueText(defs[f], stored[f], dateFormat, loc);
         }
-        line(values);
+        line(values, false);
     }
     if (position != 0) table.GotoRecordId(position);
     return text;

@@ -32,11 +32,18 @@ std::string DelimitedValueText(const FieldDef& def, const Value& value, std::str
 
 // A value as it goes into a line: written as it is, unless it holds the delimiter, a double
 // quote, a carriage return or a line feed; then it is put in double quotes with its own quotes
-// doubled, so that it stays one value of one line.
-std::string DelimitedField(std::string_view text, std::string_view delimiter);
+// doubled, so that it stays one value of one line. Text a person typed (typedText) that a
+// spreadsheet would take for a formula also goes in quotes, after a leading "'" that makes the
+// spreadsheet show it as text; numbers the program wrote stay as they are.
+std::string DelimitedField(std::string_view text, std::string_view delimiter, bool typedText = false);
+
+// True for text that begins with "=", "+", "-", "@", a tab or a carriage return: what a
+// spreadsheet reads as the start of a formula.
+bool LooksLikeFormula(std::string_view text);
 
 // The whole text: with includeNames a first line of the listed names that the table has, then
-// one line per row in the table's order with the values of those fields, each line ended by
+// one line per row in the table's order with the values of those fields (string and memo
+// data fields as typed text, see DelimitedField), each line ended by
 // CR LF. Listed names the table lacks are left out everywhere. A pending edit is posted first;
 // the current row is kept.
 std::string DelimitedText(MemTable& table, std::string_view fieldList, bool includeNames,

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "platform/ui.h"
 
 namespace clx {

@@ -5,7 +5,8 @@
 #include <charconv>
 #include <map>
 
-#include "files/fileio.h"
+#include "output/delimited.h"
+#include "platform/fileio.h"
 #include "sheets/grid_text.h"
 #include "sheets/money.h"
 
@@ -267,8 +268,8 @@ std::string NumberText(double v) {
     return ec == std::errc() ? std::string(buf, end) : std::string("0");
 }
 
-// SYLK text: ";" doubled, line breaks as the format's escape for a line feed, other control
-// characters as blanks. Left in UTF-8, which is what spreadsheets on this desktop read.
+// SYLK text: ";" doubled, line breaks as the format's escape for a line feed, tabs kept, other
+// control characters as blanks. Left in UTF-8, which is what spreadsheets on this desktop read.
 std::string SylkString(std::string_view text) {
     std::string s;
     s.reserve(text.size() + 2);
@@ -278,10 +279,16 @@ std::string SylkString(std::string_view text) {
         else if (c == '\r' || c == '\n') {
             s += "\x1b :";
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else if (static_cast<unsigned char>(c) < 0x20) s += ' ';
+        } else if (static_cast<unsigned char>(c) < 0x20 && c != '\t') s += ' ';
         else s += c;
     }
     return s;
+}
+
+// A text cell's value; typed text that a spreadsheet would take for a formula gets a leading
+// "'" so that it shows as the text it is.
+std::string SylkTextCell(std::string_view text, bool typedText) {
+    return (typedText && LooksLikeFormula(text) ? "'" : "") + SylkString(text);
 }
 
 std::string TsvCell(std::string_view text) {
@@ -312,6 +319,8 @@ ExportGrid CollectExportGrid(const MemTable& table, const std::vector<GridColumn
         e.displayFormat = c.displayFormat;
         e.currency = t == FieldType::Currency && c.displayFormat.empty();
         e.rightAligned = e.kind == ExportCellKind::Number;
+        e.typed = e.kind == ExportCellKind::Text && (t == FieldType::String || t == FieldType::Memo) &&
+                  (f < 0 || table.Fields()[static_cast<size_t>(f)].kind == FieldKind::Data);
         g.columns.push_back(std::move(e));
         shown.push_back(&c);
         fields.push_back(f);
@@ -468,7 +477,7 @@ std::string SylkText(const ExportGrid& g) {
     out += "B;Y" + std::to_string(rows + 1 + (totals ? 1 : 0)) + ";X" + std::to_string(g.columns.size()) + "\r\n";
     for (size_t c = 0; c < g.columns.size(); ++c) {
         out += "C;Y1;X" + std::to_string(c + 1) + ";K\"";
-        out += SylkString(ExportTitleLine(g.columns[c].title));
+        out += SylkTextCell(ExportTitleLine(g.columns[c].title), true);
         out += "\"\r\n";
     }
     auto writeRow = [&](size_t y1, auto cellAt) {
@@ -487,7 +496,8 @@ std::string SylkText(const ExportGrid& g) {
                 out += "C" + y + x + ";K" + NumberText(cell.value) + "\r\n";
             } else {
                 out += "C" + y + x + ";K\"";
-                out += SylkString(cell.text);
+                // Numbers, dates and texts the program made stay as written.
+                out += SylkTextCell(cell.text, g.columns[c].typed);
                 out += "\"\r\n";
             }
         }

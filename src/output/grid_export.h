@@ -22,6 +22,7 @@ struct ExportColumn {
     std::string displayFormat;   // the grid's date or number pattern; empty: its default
     bool currency = false;       // a money field shown without a pattern of its own
     bool rightAligned = false;   // numbers
+    bool typed = false;          // text a person typed (not the program's own): guarded as text
 };
 
 struct ExportCell {
@@ -67,7 +68,8 @@ std::string SpreadsheetDateFormat(std::string_view pattern, const Locale& loc);
 
 // The whole SYLK file: headings in the first row, then the rows and the totals row; numbers and dates as values
 // with their format (dates before March 1900, which spreadsheets cannot show, as text); text
-// quoted with ";" doubled and line breaks as the format's escape. The text is UTF-8, as
+// quoted with ";" doubled, tabs kept and line breaks as the format's escape; typed text that a
+// spreadsheet would take for a formula starts with "'" (see LooksLikeFormula). The text is UTF-8, as
 // spreadsheets on Linux read SYLK files (the format's own escapes for accented letters are
 // not understood there).
 std::string SylkText(const ExportGrid& grid);

@@ -2,17 +2,17 @@
 #include "painter/qt_text.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFile>
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QTextDocument>
 
-#include <filesystem>
-#include <stdexcept>
+#include <span>
 
 #include "painter/rich_text_doc.h"
 #include "output/sheet_reports.h"
+#include "platform/fileio.h"
 
 namespace clx {
 
@@ -118,32 +118,52 @@ bool PaintReport(SheetReport& report, const ReportPageSetup& page, QPagedPaintDe
     if (!painter.begin(&device)) return false;
     PainterCanvas canvas(painter, device);
     report.Print(canvas);
-    painter.end();
-    return true;
+    return painter.end();
+}
+
+namespace {
+
+// The report as a PDF document in memory, on pages of the given size. The PDF writer reports no
+// write errors, so the document is made here, checked, and written whole like every other file.
+QByteArray ReportPdfBytes(SheetReport& report, const ReportPageSetup& page, const QPageSize& size, int dpi,
+                          const std::string& fileName) {
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(dpi);
+        pdf.setCreator("Chronolex");
+        pdf.setPageSize(size);
+        if (!PaintReport(report, page, pdf))
+            throw FileError("Cannot write the file '" + fileName + "': the report could not be drawn");
+    }
+    if (!bytes.startsWith("%PDF-") || !bytes.trimmed().endsWith("%%EOF"))
+        throw FileError("Cannot write the file '" + fileName + "': the PDF document came out incomplete");
+    return bytes;
+}
+
+void WritePdfBytes(const QByteArray& bytes, const std::string& fileName) {
+    WriteFileAtomic(fileName, std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                        static_cast<size_t>(bytes.size())));
+}
+
+}  // namespace
+
+bool PaintReport(SheetReport& report, const ReportPageSetup& page, QPagedPaintDevice& device,
+                 const std::string& pdfFile) {
+    if (pdfFile.empty()) return PaintReport(report, page, device);
+    try {
+        WritePdfBytes(ReportPdfBytes(report, page, device.pageLayout().pageSize(), device.logicalDpiX(), pdfFile),
+                      pdfFile);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void WriteReportPdf(SheetReport& report, const ReportPageSetup& page, const std::string& fileName) {
-    const std::filesystem::path target(fileName);
-    std::filesystem::path temp = target;
-    temp += ".part";
-    {
-        QPdfWriter pdf(QString::fromStdString(temp.string()));
-        pdf.setResolution(600);
-        pdf.setCreator("Chronolex");
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        if (!PaintReport(report, page, pdf)) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            throw std::runtime_error("Cannot write the report to " + fileName);
-        }
-    }
-    std::error_code ec;
-    if (!std::filesystem::exists(temp, ec)) throw std::runtime_error("Cannot write the report to " + fileName);
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        throw std::runtime_error("Cannot write the report to " + fileName + ": " + ec.message());
-    }
+    WritePdfBytes(ReportPdfBytes(report, page, QPageSize(QPageSize::A4), 600, fileName), fileName);
 }
 
 }  // namespace clx

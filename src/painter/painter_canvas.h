@@ -47,10 +47,14 @@ private:
 };
 
 // Sets the device's page (A4 or the printer's, the report's orientation, no margins) and
-// prints the report on it. False when the device cannot be painted on.
+// prints the report on it. False when the device cannot be painted on or the painting fails.
 bool PaintReport(SheetReport& report, const ReportPageSetup& page, QPagedPaintDevice& device);
+// The same for a printer that prints to a file: with pdfFile given, the report goes to that PDF
+// file on the device's paper, written whole or not at all, and nothing is painted on the device.
+bool PaintReport(SheetReport& report, const ReportPageSetup& page, QPagedPaintDevice& device,
+                 const std::string& pdfFile);
 // The report as a PDF file, written whole and renamed over the target; throws
-// std::runtime_error naming the file when it cannot be written.
+// FileError (a std::runtime_error) naming the file and the cause when it cannot be written.
 void WriteReportPdf(SheetReport& report, const ReportPageSetup& page, const std::string& fileName);
 
 }  // namespace clx

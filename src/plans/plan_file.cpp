@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "files/bytestream.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/skipfile.h"
 #include "platform/ui.h"
 

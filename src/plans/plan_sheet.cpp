@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "engine/skipset.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "platform/format.h"
 #include "platform/ui.h"
 

@@ -1,9 +1,5 @@
 #include "platform/ini.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -13,6 +9,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/fileio.h"
 #include "platform/text.h"
 
 namespace clx {
@@ -22,7 +19,7 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::uintmax_t kMaxFileSize = 16u << 20;   // settings files are a few KiB
+constexpr std::uintmax_t kMaxIniSize = 16u << 20;   // settings files are a few KiB
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -111,7 +108,7 @@ void IniFile::Load() {
     if (!fs::exists(path_, ec)) return;
     if (!fs::is_regular_file(path_, ec))
         throw IniError("Cannot read settings file " + path_ + ": not a regular file");
-    if (auto size = fs::file_size(path_, ec); !ec && size > kMaxFileSize)
+    if (auto size = fs::file_size(path_, ec); !ec && size > kMaxIniSize)
         throw IniError("Cannot read settings file " + path_ + ": larger than 16 MiB");
     std::ifstream in(path_, std::ios::binary);
     if (!in) throw IniError("Cannot read settings file " + path_ + ": " + SystemReason(errno));
@@ -296,55 +293,16 @@ void IniFile::Save() {
         image += eol;
     }
 
-    // Write through a symbolic link to its target rather than replacing the link.
+    // A missing folder is made; a failure to make it shows up as the write's failure.
     std::error_code ec;
-    fs::path target = path_;
-    if (fs::is_symlink(target, ec)) {
-        fs::path resolved = fs::weakly_canonical(target, ec);
-        if (!ec) target = resolved;
-    }
-    fs::path folder = target.parent_path();
-    if (!folder.empty()) fs::create_directories(folder, ec);  // failure shows up below
-
-    auto fail = [&](const std::string& what, int err, const std::string& temp) {
-        if (!temp.empty()) ::unlink(temp.c_str());
-        throw IniError("Cannot save settings file " + path_ + ": " + what + ": " + SystemReason(err));
-    };
-
-    std::string temp = target.string() + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) fail("cannot create a temporary file", errno, {});
-
-    struct stat st{};
-    mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    ::fchmod(fd, mode);
-
-    const char* p = image.data();
-    std::size_t left = image.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            fail("write failed", err, temp);
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        int err = errno;
-        ::close(fd);
-        fail("flush failed", err, temp);
-    }
-    if (::close(fd) != 0) fail("close failed", errno, temp);
-    if (::rename(temp.c_str(), target.c_str()) != 0) fail("rename failed", errno, temp);
-
-    // Make the rename itself durable; failing here loses nothing already written.
-    int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    const fs::path folder = fs::path(path_).parent_path();
+    if (!folder.empty()) fs::create_directories(folder, ec);
+    try {
+        // Settings beside the program may be installed read-only and are still replaced.
+        WriteFileAtomic(path_, std::span(reinterpret_cast<const uint8_t*>(image.data()), image.size()),
+                        ReadOnlyTarget::Replace);
+    } catch (const FileError& e) {
+        throw IniError(std::string("Cannot save settings: ") + e.what());
     }
     modified_ = false;
 }

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 
 namespace clx {
 namespace {

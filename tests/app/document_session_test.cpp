@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/skipfile.h"
 #include "files/tablestream.h"
 #include "output/delimited.h"

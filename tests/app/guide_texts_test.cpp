@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "platform/richtext.h"
 
 namespace clx {

@@ -15,7 +15,7 @@
 #include "app/document_session.h"
 #include "cli/clx.h"
 #include "cli/clx_runner.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 
 namespace clx::cli {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "cli/clx.h"
 #include "cli/clx_runner.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/options.h"
 
 namespace clx::cli {

@@ -12,7 +12,7 @@
 #include "app/config.h"
 #include "cli/clx.h"
 #include "cli/clx_runner.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/skipfile.h"
 
 namespace clx::cli {

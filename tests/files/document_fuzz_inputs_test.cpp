@@ -6,7 +6,7 @@
 #include <map>
 
 #include "../../fuzz/document_checks.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 
 namespace clx {
 namespace {

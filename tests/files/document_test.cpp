@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/sectionstream.h"
 #include "files/tablestream.h"
 #include "platform/fake_ui.h"

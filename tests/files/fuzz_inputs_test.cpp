@@ -9,7 +9,7 @@
 
 #include "../../fuzz/stream_checks.h"
 #include "files/bytestream.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 
 namespace clx {
 namespace {

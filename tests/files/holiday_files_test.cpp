@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "engine/skipset.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/skipfile.h"
 
 namespace clx {

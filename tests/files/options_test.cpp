@@ -9,7 +9,7 @@
 
 #include "engine/julian.h"
 #include "files/bytestream.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/tablestream.h"
 #include "platform/fake_ui.h"
 

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "engine/places.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/tablestream.h"
 
 namespace clx {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "../../fuzz/skipfile_checks.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/sectionstream.h"
 #include "files/tablestream.h"
 #include "platform/datetime.h"

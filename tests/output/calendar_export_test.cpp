@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "platform/text_encoding.h"
 
 namespace clx {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "sheets/interval_sheet.h"
 #include "sheets/math_sheet.h"
 

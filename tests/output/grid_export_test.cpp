@@ -8,7 +8,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "output/export_launch.h"
 #include "platform/fake_ui.h"
 

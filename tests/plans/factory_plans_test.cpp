@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/skipset.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/skipfile.h"
 #include "plans/plan_engine.h"
 #include "plans/plan_file.h"

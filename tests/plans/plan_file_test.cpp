@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "files/bytestream.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/tablestream.h"
 #include "platform/fake_ui.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "../../fuzz/planfile_checks.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 
 namespace clx {
 namespace {

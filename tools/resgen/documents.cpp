@@ -13,7 +13,7 @@
 #include "app/config.h"
 #include "app/document_session.h"
 #include "files/document.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "plans/plan_sheet.h"
 #include "resgen.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "files/codepage.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "platform/memtable.h"
 #include "resgen.h"
 

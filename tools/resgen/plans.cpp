@@ -18,7 +18,7 @@
 #include <set>
 #include <system_error>
 
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "output/tokens.h"
 #include "plans/plan_engine.h"
 #include "plans/plan_file.h"

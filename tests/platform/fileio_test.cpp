@@ -1,10 +1,13 @@
-#include "files/fileio.h"
+#include "platform/fileio.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 
 namespace clx {
@@ -166,6 +169,48 @@ TEST_F(FileIo, RotateBackupsClearsReadOnlyAndReportsFailures) {
     } catch (const FileError& e) {
         EXPECT_NE(std::string(e.what()).find("doc.~dz"), std::string::npos) << e.what();
     }
+}
+
+// A save killed half-way leaves its temporary file; the next write in that folder removes it
+// once its process is gone, and leaves alone a live process's file and anything else.
+TEST_F(FileIo, TemporaryFilesOfGoneProcessesAreRemovedByTheNextWrite) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string killed = ".doc.cxz.clx-tmp-" + std::to_string(gone) + "-3";
+    const std::string running = ".doc.cxz.clx-tmp-" + std::to_string(::getppid()) + "-0";
+    for (const std::string& name : {killed, running, std::string(".doc.cxz.clx-tmp-x"), std::string("notes.txt")})
+        Put(dir / name, "half");
+    WriteFileAtomic(dir / "other.cxz", B("new"));
+    EXPECT_FALSE(fs::exists(dir / killed));
+    EXPECT_TRUE(fs::exists(dir / running));
+    EXPECT_TRUE(fs::exists(dir / ".doc.cxz.clx-tmp-x"));
+    EXPECT_TRUE(fs::exists(dir / "notes.txt"));
+    EXPECT_EQ(Entries(), 4u);
+
+    struct Case { const char* name; bool temporary; };
+    for (const Case& c : std::vector<Case>{{".a.pdf.clx-tmp-12-0", true}, {".CLX.INI.clx-tmp-7-42", true},
+                                            {"a.pdf.clx-tmp-12-0", false}, {".a.pdf.clx-tmp-12", false},
+                                            {".a.pdf.clx-tmp--0", false}, {".a.pdf.clx-tmp-1x-0", false},
+                                            {".a.pdf.clx-tmp-1-0-1", false}, {".clx-tmp-1-0", false}})
+        EXPECT_EQ(IsTemporaryWriteName(c.name), c.temporary) << c.name;
+}
+
+// A full disk half-way through: the error gives the system's reason, the temporary file goes.
+TEST_F(FileIo, AFullDiskHalfWayNamesTheReason) {
+    const fs::path f = dir / "doc.cxz";
+    Put(f, "precious");
+    SetWriteFault(ENOSPC, 10);
+    try {
+        WriteFileAtomic(f, B(std::string(5000, 'x')));
+        ADD_FAILURE() << "the write succeeded";
+    } catch (const FileError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot write the file '" + f.string() + "': " + std::strerror(ENOSPC));
+    }
+    SetWriteFault(0);
+    EXPECT_EQ(Get(f), "precious");
+    EXPECT_EQ(Entries(), 1u);
 }
 
 }  // namespace
