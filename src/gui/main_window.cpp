@@ -393,8 +393,13 @@ void MainWindow::PrintReport(int sheet, int kind) {
     if (QPrinterInfo::availablePrinters().isEmpty()) printer.setOutputFileName(pdf);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    if (!PaintReport(*report, page, printer, printer.outputFileName().toStdString())) {
-        ui_->Error("The report could not be sent to " + printer.printerName().toStdString());
+    try {
+        if (!PaintReport(*report, page, printer, printer.outputFileName().toStdString())) {
+            ui_->Error("The report could not be sent to " + printer.printerName().toStdString());
+            return;
+        }
+    } catch (const std::exception& e) {
+        ui_->Error(e.what());   // names the file and the cause; the file that was there is kept
         return;
     }
     if (!printer.outputFileName().isEmpty()) model_->ReportPdfWritten(printer.outputFileName().toStdString());

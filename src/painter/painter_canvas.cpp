@@ -153,13 +153,9 @@ void WritePdfBytes(const QByteArray& bytes, const std::string& fileName) {
 bool PaintReport(SheetReport& report, const ReportPageSetup& page, QPagedPaintDevice& device,
                  const std::string& pdfFile) {
     if (pdfFile.empty()) return PaintReport(report, page, device);
-    try {
-        WritePdfBytes(ReportPdfBytes(report, page, device.pageLayout().pageSize(), device.logicalDpiX(), pdfFile),
-                      pdfFile);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    WritePdfBytes(ReportPdfBytes(report, page, device.pageLayout().pageSize(), device.logicalDpiX(), pdfFile),
+                  pdfFile);
+    return true;
 }
 
 void WriteReportPdf(SheetReport& report, const ReportPageSetup& page, const std::string& fileName) {

@@ -50,7 +50,8 @@ private:
 // prints the report on it. False when the device cannot be painted on or the painting fails.
 bool PaintReport(SheetReport& report, const ReportPageSetup& page, QPagedPaintDevice& device);
 // The same for a printer that prints to a file: with pdfFile given, the report goes to that PDF
-// file on the device's paper, written whole or not at all, and nothing is painted on the device.
+// file on the device's paper, written whole or not at all (a failure throws, naming the file and
+// the cause), and nothing is painted on the device.
 bool PaintReport(SheetReport& report, const ReportPageSetup& page, QPagedPaintDevice& device,
                  const std::string& pdfFile);
 // The report as a PDF file, written whole and renamed over the target; throws
