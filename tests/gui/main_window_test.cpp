@@ -328,17 +328,8 @@ TEST_F(MainWindowGui, EscapeCancelsTheWizardsPendingEdit) {
             ASSERT_NE(grid, nullptr);
             const QModelIndex cell = grid->model()->index(0, 1);
             before = cell.data().toString();
-            const QRect r = grid->visualRect(cell);
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
-            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
-            QApplication::processEvents();
-            QWidget* editor = QApplication::focusWidget();
-            ASSERT_NE(editor, nullptr);
-            if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
-            QTest::keyClicks(editor, "Typed, not posted");
             // Shift+Tab takes the value into the row and stays on it, unposted (Enter would post).
-            QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
-            QApplication::processEvents();
+            TypeIn(grid, cell, "Typed, not posted", Qt::Key_Backtab, Qt::ShiftModifier);
             typed = cell.data().toString();
             pending = w->Model().Doc().Table("taPlf").State() != TableState::Browse;
             leave(wizard);

@@ -219,6 +219,11 @@ protected:
         auto* grid = W<QTableView>(gridName);
         const QModelIndex cell = grid->model()->index(row, Column(gridName, field));
         ASSERT_TRUE(cell.isValid()) << gridName << " row " << row << " " << field;
+        TypeIn(grid, cell, text, leave);
+    }
+    // The same in any grid, a dialog's too.
+    static void TypeIn(QTableView* grid, const QModelIndex& cell, const QString& text, Qt::Key leave,
+                       Qt::KeyboardModifiers modifiers = {}) {
         grid->scrollTo(cell);
         const QRect r = grid->visualRect(cell);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
@@ -228,7 +233,7 @@ protected:
         ASSERT_NE(editor, nullptr);
         if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
         QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, leave);
+        QTest::keyClick(editor, leave, modifiers);
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
     QString Cell(const char* grid, int row, const char* field) {
