@@ -117,7 +117,7 @@ public:
         if (!jd || !std::isfinite(*jd)) throw UsageError(fmt::format("JD: '{}' is not a number", jd_));
         auto g = TryJulianToGregorian(*jd);
         if (!g) {
-            err << kBadDateText << '\n';
+            err << "clx gregorian: " << kBadDateText << " JD " << jd_ << " has no date on the calendar\n";
             return 1;
         }
         if (NeedsGregorianNote(g->date)) err << "Note: " << kFactoryBadGregText << '\n';

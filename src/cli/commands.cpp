@@ -289,6 +289,8 @@ public:
         // would read as "no dates fall in the span".
         bool usesUnits = req.frequency >= fqNDay && req.frequency <= fqCalMonth;
         if (usesUnits && req.units == 0) throw UsageError("--units: 0 units between dates gives no series");
+        // A series runs forward from its first date; -2 is not 2 counted back.
+        if (units_ < 0) throw UsageError(fmt::format("--units: {} is not a number of units; give 1 or more", units_));
         TDateTime synch = req.synchDate > 0 ? req.synchDate : req.firstDate;
         if (span && req.frequency != fqNone && synch <= EncodeDate(1900, 1, 1))
             throw UsageError(fmt::format("{}: a span series must start after 1900-01-01",

@@ -456,10 +456,10 @@ TEST(ClxJulian, ConvertsBothWays) {
 }
 
 TEST(ClxJulian, OutOfRangeJulianDateIsABadDate) {
-    for (const char* jd : {"2305447.4", "4000000"}) {
+    for (const char* jd : {"2305447.4", "4000000", "1e308"}) {
         Outcome o = Clx({"gregorian", jd});
         EXPECT_EQ(o.code, 1) << jd;
-        EXPECT_EQ(o.err, "Bad Date!\n");
+        EXPECT_EQ(o.err, std::string("clx gregorian: Bad Date! JD ") + jd + " has no date on the calendar\n");
         EXPECT_TRUE(o.out.empty());
     }
 }
@@ -496,6 +496,7 @@ TEST(ClxErrors, BadInputGetsOneLineNamingTheProblemAndExitTwo) {
         {{"series", "--first", "2023-01-01", "--repeats", "3", "--frequency", "fortnightly"}, "fortnightly"},
         {{"series", "--first", "2023-01-01", "--repeats", "-1"}, "--repeats"},
         {{"series", "--first", "2023-01-01", "--repeats", "3", "--units", "0"}, "--units"},
+        {{"series", "--first", "2023-01-01", "--repeats", "3", "--units", "-2"}, "--units: -2"},
         {{"series", "--first", "1850-01-01", "--final", "1850-12-31"}, "1900-01-01"},
         {{"easter", "1700"}, "FIRST_YEAR"},
         {{"easter", "2024", "501"}, "COUNT"},
