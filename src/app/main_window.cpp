@@ -362,6 +362,14 @@ void TFMain::RefreshRecentMenu() {
 }
 
 void TFMain::OpenRecent(const std::string& name) {
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) {
+        // Gone since: say so, and keep it off the list rather than offer it again.
+        ui_.Error("\"" + name + "\" is no longer there: it was moved, renamed or deleted. It is taken off "
+                  "the list of recent documents.");
+        if (Doc().recent.Remove(name) && Doc().hooks.recentChanged) Doc().hooks.recentChanged();
+        return;
+    }
     RunGuarded([&] {
         if (OpenRecentDocument(Doc(), ui_, name)) AfterDocumentChange();
     });

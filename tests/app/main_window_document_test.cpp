@@ -269,6 +269,27 @@ TEST_F(DocumentLifecycle, LookingThroughTheSheetsIsNoChange) {
     }
 }
 
+// A recent document that has gone since is said to be gone when chosen, and leaves the list.
+TEST_F(DocumentLifecycle, ARecentDocumentThatHasGoneLeavesTheList) {
+    const std::string kept = (docs / "kept.cxz").string(), gone = (docs / "gone.cxz").string();
+    for (const std::string& name : {gone, kept}) {
+        TypeRow("A row");
+        ui.QueueSaveResult(name);
+        Execute("acSaveAs");
+    }
+    fs::remove(gone);
+    const Menu& recent = w->Get<Menu>("mru1");
+    ASSERT_EQ(recent.Items().size(), 2u);
+    EXPECT_NE(recent.Items()[1].caption.find("gone.cxz"), std::string::npos);
+    ui.ClearCalls();
+    w->Get<Menu>("mru1").ClickItem({1});
+    ASSERT_EQ(Dialogs(UiCallKind::Error).size(), 1u);
+    EXPECT_NE(Dialogs(UiCallKind::Error)[0].text.find("gone.cxz\" is no longer there"), std::string::npos);
+    ASSERT_EQ(recent.Items().size(), 1u);
+    EXPECT_NE(recent.Items()[0].caption.find("kept.cxz"), std::string::npos);
+    EXPECT_EQ(w->Doc().FileName(), kept) << "the open document stays";
+}
+
 // ---- Recovery ------------------------------------------------------------------------------
 
 TEST_F(DocumentLifecycle, ARecoveryCopyFollowsTheChangesAndGoesWithASave) {
