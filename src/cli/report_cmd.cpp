@@ -7,7 +7,7 @@
 #include "app/sheet_report.h"
 #include "cli/commands.h"
 #include "cli/document_support.h"
-#include "painter/report_pdf.h"
+#include "gui/painter/report_pdf.h"
 
 namespace clx::cli {
 

@@ -1,5 +1,5 @@
 #include "gui/binder.h"
-#include "painter/qt_text.h"
+#include "gui/painter/qt_text.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

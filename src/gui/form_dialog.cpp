@@ -1,5 +1,5 @@
 #include "gui/form_dialog.h"
-#include "painter/qt_text.h"
+#include "gui/painter/qt_text.h"
 
 #include <QAction>
 #include <QBoxLayout>

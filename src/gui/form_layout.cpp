@@ -1,5 +1,5 @@
 #include "gui/form_layout.h"
-#include "painter/qt_text.h"
+#include "gui/painter/qt_text.h"
 #include "gui/date_field.h"
 
 #include <QAbstractScrollArea>

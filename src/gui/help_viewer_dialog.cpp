@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "painter/qt_text.h"
+#include "gui/painter/qt_text.h"
 #include "gui/qt_ui.h"
 
 namespace clx::gui {

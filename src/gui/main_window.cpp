@@ -1,5 +1,5 @@
 #include "gui/main_window.h"
-#include "painter/qt_text.h"
+#include "gui/painter/qt_text.h"
 
 #include <map>
 
@@ -48,10 +48,10 @@
 #include "gui/form_layout.h"
 #include "gui/form_dialog.h"
 #include "gui/help_viewer_dialog.h"
-#include "painter/painter_canvas.h"
+#include "gui/painter/painter_canvas.h"
 #include "app/sheet_report.h"
 #include "gui/qt_ui.h"
-#include "painter/rich_text_doc.h"
+#include "gui/painter/rich_text_doc.h"
 
 namespace clx::gui {
 

@@ -1,5 +1,5 @@
 #include "gui/qt_ui.h"
-#include "painter/qt_text.h"
+#include "gui/painter/qt_text.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

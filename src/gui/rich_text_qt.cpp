@@ -1,5 +1,5 @@
 #include "gui/rich_text_qt.h"
-#include "painter/rich_text_doc.h"
+#include "gui/painter/rich_text_doc.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 // The rich edit's engine over a QTextEdit, with its font, find/replace and pop-up editor dialogs.
-#include "painter/rich_text_doc.h"
+#include "gui/painter/rich_text_doc.h"
 #include "platform/controls.h"
 #include "platform/richtext.h"
 #include <QDialog>

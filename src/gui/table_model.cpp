@@ -1,5 +1,5 @@
 #include "gui/table_model.h"
-#include "painter/qt_text.h"
+#include "gui/painter/qt_text.h"
 
 #include <QColor>
 #include <QDate>

@@ -1,5 +1,5 @@
-#include "painter/painter_canvas.h"
-#include "painter/qt_text.h"
+#include "gui/painter/painter_canvas.h"
+#include "gui/painter/qt_text.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -10,7 +10,7 @@
 
 #include <span>
 
-#include "painter/rich_text_doc.h"
+#include "gui/painter/rich_text_doc.h"
 #include "output/sheet_reports.h"
 #include "platform/fileio.h"
 

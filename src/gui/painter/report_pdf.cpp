@@ -1,10 +1,10 @@
-#include "painter/report_pdf.h"
+#include "gui/painter/report_pdf.h"
 
 #include <QGuiApplication>
 
 #include <memory>
 
-#include "painter/painter_canvas.h"
+#include "gui/painter/painter_canvas.h"
 
 namespace clx {
 

@@ -1,4 +1,4 @@
-#include "painter/rich_text_doc.h"
+#include "gui/painter/rich_text_doc.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QRegularExpression>
