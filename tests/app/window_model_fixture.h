@@ -14,6 +14,12 @@
 
 namespace clx::testing {
 
+// Chooses the item of a drop-down whose value is given, as a person picks it.
+inline void ChooseValue(ComboBox& box, int value) {
+    for (size_t i = 0; i < box.Items().size(); ++i)
+        if (box.Items()[i].value == value) box.UserSetItemIndex(static_cast<int>(i));
+}
+
 class WindowModelFixture : public ::testing::Test {
 protected:
     void SetUp() override {

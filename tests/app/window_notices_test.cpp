@@ -194,11 +194,7 @@ TEST_F(WindowNoticesTest, WizardExportsConfirmAndRememberTheLaunchChoice) {
     ui.QueueSaveResult(slk);
     ui.onShowModal = [&](ModalForm& f) {
         auto& wiz = dynamic_cast<TFwizOut&>(f);
-        ComboBox& d = wiz.Get<ComboBox>("edDestination");
-        auto choose = [&](int value) {
-            for (size_t i = 0; i < d.Items().size(); ++i)
-                if (d.Items()[i].value == value) d.UserSetItemIndex(static_cast<int>(i));
-        };
+        auto choose = [&](int value) { testing::ChooseValue(wiz.Get<ComboBox>("edDestination"), value); };
         choose(5);
         wiz.Get<Button>("sbCopy").Click();
         choose(4);
