@@ -103,6 +103,7 @@ ConfigEnvironment ConfigEnvironment::FromProcess() {
     ConfigEnvironment env;
     if (const char* v = std::getenv("XDG_CONFIG_HOME")) env.xdgConfigHome = v;
     if (const char* v = std::getenv("HOME")) env.home = v;
+    if (const char* v = std::getenv("XDG_DATA_HOME")) env.xdgDataHome = v;
     return env;
 }
 
@@ -189,7 +190,8 @@ Config::Config(std::string programFile, Locale locale, std::vector<std::string> 
     files_.planRtf = Join(rsc, "plnrtf");
     files_.faq = Join(rsc, "faq.pdf");
     files_.dataNew = Join(dataFolder_, "new.cxz");
-    files_.userPlaces = Join(dataFolder_, "plu.dat");
+    const std::string userData = UserDataFolder();
+    files_.userPlaces = Join(userData.empty() ? dataFolder_ : userData, "plu.dat");
     files_.helpHlp = Join(helpFolder_, "clx.hlp");
     files_.helpChm = Join(helpFolder_, "clx.chm");
     files_.manual = Join(helpFolder_, "manual1a.pdf");
@@ -369,19 +371,64 @@ std::string Config::VersionText(std::string_view version, int mode) {
     return out;
 }
 
-std::string Config::ComponentStoreFile() const {
+namespace {
+
+// An XDG base folder: the variable when it is absolute (a relative one is invalid and ignored),
+// else the home folder's default; empty when neither is known.
+std::string XdgFolder(const std::string& variable, const std::string& home, std::string_view homeDefault) {
+    if (!variable.empty() && variable.front() == '/') return CleanFolder(variable);
+    if (home.empty()) return {};
+    return Join(CleanFolder(home), std::string(homeDefault));
+}
+
+}  // namespace
+
+std::string Config::UserConfigFolder() const {
+    const std::string base = XdgFolder(env_.xdgConfigHome, env_.home, ".config");
+    return base.empty() ? base : Join(base, "chronolex");
+}
+
+std::string Config::UserDataFolder() const {
+    const std::string base = XdgFolder(env_.xdgDataHome, env_.home, ".local/share");
+    return base.empty() ? base : Join(base, "chronolex");
+}
+
+std::string Config::ProgramFolderStoreFile() const {
     return WithSeparator(programFolder_) + std::string(kIniFileName);
 }
 
+std::string Config::ComponentStoreFile() const {
+    const std::string data = UserDataFolder();
+    return data.empty() ? ProgramFolderStoreFile() : WithSeparator(data) + std::string(kIniFileName);
+}
+
 std::string Config::UserSettingsFile() const {
-    std::string base;
-    // A relative XDG_CONFIG_HOME is invalid and ignored.
-    if (!env_.xdgConfigHome.empty() && env_.xdgConfigHome.front() == '/')
-        base = env_.xdgConfigHome;
-    else if (!env_.home.empty())
-        base = WithSeparator(env_.home) + ".config";
-    if (base.empty()) return {};
-    return WithSeparator(Join(base, "chronolex")) + std::string(kIniFileName);
+    const std::string folder = UserConfigFolder();
+    return folder.empty() ? folder : WithSeparator(folder) + std::string(kIniFileName);
+}
+
+std::string Config::RecoveryFolder() const {
+    const std::string data = UserDataFolder();
+    return data.empty() ? data : Join(data, "recovery");
+}
+
+std::string Config::UserOptionsFile() const {
+    const std::string folder = UserConfigFolder();
+    return folder.empty() ? files_.options : Join(folder, "options.dcz");
+}
+
+std::string Config::OptionsFile() const {
+    const std::string user = UserOptionsFile();
+    std::error_code ec;
+    return fs::is_regular_file(user, ec) ? user : files_.options;
+}
+
+void Config::PrepareUserFolders() const {
+    std::error_code ec;
+    for (const std::string& folder : {UserConfigFolder(), UserDataFolder()})
+        if (!folder.empty()) fs::create_directories(folder, ec);
+    const std::string store = ComponentStoreFile(), old = ProgramFolderStoreFile();
+    if (store != old && !fs::exists(store, ec) && fs::is_regular_file(old, ec)) fs::copy_file(old, store, ec);
 }
 
 bool Config::MayStoreAsLastFile(std::string_view path) const {

@@ -18,6 +18,7 @@ namespace clx {
 struct ConfigEnvironment {
     std::string xdgConfigHome;   // $XDG_CONFIG_HOME
     std::string home;            // $HOME
+    std::string xdgDataHome;     // $XDG_DATA_HOME
     static ConfigEnvironment FromProcess();
 };
 
@@ -129,11 +130,30 @@ public:
     std::string VersionLabel() const { return "V" + ProgramVersionText(1); }
     std::string ProductLine() const { return "CLX " + VersionLabel(); }
 
-    // The component-state CLX.INI beside the program file.
+    // What each user keeps for themself, never beside the program (which an installed copy
+    // cannot write and every user of it would share): settings and options in
+    // $XDG_CONFIG_HOME/chronolex (else ~/.config/chronolex), recent files, the last folders,
+    // user places and recovery copies in $XDG_DATA_HOME/chronolex (else
+    // ~/.local/share/chronolex). Empty when neither variable nor a home folder is known.
+    std::string UserConfigFolder() const;
+    std::string UserDataFolder() const;
+    // The component-state CLX.INI (recent files, dialog folders): in the user's data folder,
+    // beside the program when no user folder is known.
     std::string ComponentStoreFile() const;
-    // The user-settings CLX.INI: $XDG_CONFIG_HOME/chronolex/, else ~/.config/chronolex/;
-    // empty when neither is known.
+    // The CLX.INI the component state was kept in beside the program by earlier versions.
+    std::string ProgramFolderStoreFile() const;
+    // The user-settings CLX.INI in the user's configuration folder; empty when unknown.
     std::string UserSettingsFile() const;
+    // Where recovery copies go; empty when no user folder is known (none are kept).
+    std::string RecoveryFolder() const;
+    // The options to load: the user's own options.dcz once they have saved one, else the
+    // installation's. Saving always goes to UserOptionsFile (the installation's file only when
+    // no user folder is known).
+    std::string OptionsFile() const;
+    std::string UserOptionsFile() const;
+    // Makes the user's folders, and moves the component state an earlier version kept beside
+    // the program into the user's data folder (once, when the user has none yet).
+    void PrepareUserFolders() const;
 
     // Whether a document path may be kept as "IniLastFile": not the template new.cxz of the
     // resource folder nor the new.cxz of the data folder.

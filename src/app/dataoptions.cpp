@@ -1,10 +1,13 @@
 #include "app/dataoptions.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace clx {
 
 OptionsLoadReport LoadProgramOptions(Config& config, Options& options, Links& links, UiServices* ui) {
     const ConfigFiles& f = config.Files();
-    OptionsLoadReport report = LoadOptions(options, f.options, f.defaultOptions, ui);
+    OptionsLoadReport report = LoadOptions(options, config.OptionsFile(), f.defaultOptions, ui);
     LoadLinks(links, f.links, ui);
     config.SetPaths(options.paths);
     // A choice the lists do not know means the system setting, as 0 does.
@@ -15,8 +18,15 @@ OptionsLoadReport LoadProgramOptions(Config& config, Options& options, Links& li
 bool AddDataFolderOf(Config& config, Options& options, std::string_view file, UiServices* ui) {
     if (!config.AddDataFolderOf(file)) return false;
     options.paths = config.Paths();
-    SaveOptions(options, config.Files().options, ui);
+    SaveProgramOptions(config, options, ui);
     return true;
+}
+
+void SaveProgramOptions(const Config& config, Options& options, UiServices* ui) {
+    const std::filesystem::path file = config.UserOptionsFile();
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    SaveOptions(options, file, ui);
 }
 
 }  // namespace clx

@@ -42,7 +42,7 @@ void BatchUi::DoShowMessage(MessageKind kind, std::string_view, std::string_view
 DocumentSession::DocumentSession(Config config) : config_(std::move(config)) {
     auto options = std::make_unique<Options>();
     const ConfigFiles& f = config_.Files();
-    const OptionsLoadReport r = LoadOptions(*options, f.options, f.defaultOptions);
+    const OptionsLoadReport r = LoadOptions(*options, config_.OptionsFile(), f.defaultOptions);
     if (!r.Loaded()) {
         Note(fmt::format("the options cannot be read ({}); counting 365.25 days per year", r.error));
         options.reset();

@@ -7,7 +7,7 @@
 namespace clx::cli {
 
 Context::Context(const Locale& locale, std::string programFile)
-    : config_(std::move(programFile), locale) {
+    : config_(std::move(programFile), locale, {}, ConfigEnvironment::FromProcess()) {
     config_.SetDateFormats(0);   // the system setting
 }
 

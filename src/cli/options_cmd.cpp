@@ -50,10 +50,11 @@ OptionsLoadReport LoadNamed(Options& options, const std::string& file, std::stri
     return r;
 }
 
-// The installation's options.dcz, or its factory copy when that is missing or unreadable.
+// The user's options.dcz, else the installation's, or its factory copy when that is missing or
+// unreadable: what the window loads.
 OptionsLoadReport LoadInstalled(Options& options, const Context& ctx) {
     const ConfigFiles& f = ctx.Cfg().Files();
-    return LoadOptions(options, f.options, f.defaultOptions);
+    return LoadOptions(options, ctx.Cfg().OptionsFile(), f.defaultOptions);
 }
 
 void NoteDamaged(const OptionsLoadReport& r, std::string_view command, std::ostream& err) {
@@ -99,7 +100,7 @@ public:
         sub = app.add_subcommand("options", "Show the options file");
         sub->require_subcommand(1);
         show_ = sub->add_subcommand("show", "Print the choices, tables and data folders of an options file");
-        show_->add_option("FILE", file_, "Options file (default: the installation's options.dcz)")
+        show_->add_option("FILE", file_, "Options file (default: the options the window uses)")
             ->type_name("FILE.dcz");
         show_->add_flag("--json", json_, "Print one JSON object");
     }
@@ -251,7 +252,7 @@ public:
     void Register(CLI::App& app) override {
         sub = app.add_subcommand("word", "Print the text of a word token of the options");
         sub->add_option("TOKEN", token_, "Word token, for example BADGREG")->required();
-        sub->add_option("--options", file_, "Options file (default: the installation's options.dcz)")
+        sub->add_option("--options", file_, "Options file (default: the options the window uses)")
             ->type_name("FILE");
         sub->add_flag("--json", json_, "Print one JSON object");
     }
@@ -288,7 +289,7 @@ void AddDaysPerYearOption(CLI::App& sub, DaysPerYearOption& option) {
                        ", or 0-4 (default: the options' choice, else 365.25)")
         ->type_name("T");
     sub.add_option("--options", option.optionsFile,
-                   "Options file whose days per year is the default (default: the installation's options.dcz)")
+                   "Options file whose days per year is the default (default: the options the window uses)")
         ->type_name("FILE");
 }
 

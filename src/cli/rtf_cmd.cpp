@@ -147,7 +147,7 @@ private:
             return;
         }
         const ConfigFiles& f = ctx.Cfg().Files();
-        if (!LoadOptions(options, f.options, f.defaultOptions).Loaded())
+        if (!LoadOptions(options, ctx.Cfg().OptionsFile(), f.defaultOptions).Loaded())
             err << "clx merge: note: no options file found; word tokens merge to nothing\n";
     }
 

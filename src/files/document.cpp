@@ -1,5 +1,7 @@
 #include "files/document.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -50,6 +52,15 @@ std::string StripQuotes(std::string_view name) {
     while (!name.empty() && name.back() == '"') name.remove_suffix(1);
     while (!name.empty() && name.front() == '"') name.remove_prefix(1);
     return std::string(name);
+}
+
+// A name given relative to the working folder (a command line's) made whole, so that the
+// dialogs, the recent list and the last file all find it from anywhere.
+std::string WholePath(std::string name) {
+    if (name.empty() || fs::path(name).is_absolute()) return name;
+    std::error_code ec;
+    fs::path whole = fs::absolute(fs::path(name), ec);
+    return ec ? name : whole.lexically_normal().string();
 }
 
 bool FileExists(const std::string& name) {
@@ -224,6 +235,14 @@ std::vector<uint8_t> Document::WriteImage(bool compressed) {
             BytesCarrier bytes(slot.carried);
             s.StreamSection(bytes, sec.id, sec.label);
         } else {
+            // A table the reader would refuse is never written: the file would reopen without it.
+            const MemTable& t = *slot.table;
+            if (t.StoredRowCount() > t.MaxRows())
+                throw DocumentError(fmt::format("{} holds {} rows, more than the {} a document can store ({} values "
+                                                "over its {} fields); nothing was written",
+                                                t.Name(), GroupedCount(t.StoredRowCount()),
+                                                GroupedCount(t.MaxRows()), GroupedCount(kMaxTableValues),
+                                                t.FieldCount()));
             s.StreamSection(*slot.table, sec.id, sec.label);
         }
     }
@@ -324,7 +343,7 @@ LoadReport Document::Read(const std::string& name, const std::string& newName) {
 }
 
 LoadReport Document::Load(std::string_view rawName) {
-    const std::string name = StripQuotes(rawName);
+    const std::string name = WholePath(StripQuotes(rawName));
     LoadReport report = Read(name, name);
     // The template is the start of a new document, which has no file until it is saved.
     if (!paths_.templateFile.empty() && SameTextNoCase(fileName_, paths_.templateFile)) {
@@ -354,9 +373,10 @@ LoadReport Document::Restore(const std::string& copyFile, const std::string& ori
 
 void Document::Save(const std::string& fileName) {
     try {
-        if (FileExists(fileName)) RotateBackups(fileName, {std::string(DocumentBackupExtension(fileName))});
         header.WriteSignature();
+        // The image first: a document that cannot be written leaves the backups as they were.
         const std::vector<uint8_t> image = WriteImage(IsCompressedDocumentName(fileName));
+        if (FileExists(fileName)) RotateBackups(fileName, {std::string(DocumentBackupExtension(fileName))});
         WriteFileAtomic(fileName, image);
         fileName_ = fileName;
         nameUnconfirmed_ = false;

@@ -20,8 +20,8 @@ namespace {
 constexpr int kCodeString = 1, kCodeBlobFirst = 13, kCodeBlobLast = 19, kCodeWideString = 20;
 constexpr int kCodeLast = 21;
 constexpr double kMsPerDay = 86400000.0;
-// Rows x fields that one image may load; real files hold a few thousand.
-constexpr size_t kMaxLoadedValues = size_t{1} << 22;
+// Rows x fields that one image may load: the limit every table keeps while rows are added.
+constexpr size_t kMaxLoadedValues = kMaxTableValues;
 
 bool IsBlobCode(int code) { return code >= kCodeBlobFirst && code <= kCodeBlobLast; }
 

@@ -30,15 +30,13 @@ int main(int argc, char* argv[]) {
     std::string program = clx::RunningProgramPath();
     if (program.empty()) program = QCoreApplication::applicationFilePath().toStdString();
     clx::Config config(program, clx::Locale::FromProcess(), {}, clx::ConfigEnvironment::FromProcess());
-    std::filesystem::create_directories(std::filesystem::path(config.UserSettingsFile()).parent_path());
+    config.PrepareUserFolders();
     clx::IniFile user(config.UserSettingsFile());
     clx::IniFile store(config.ComponentStoreFile());
 
-    const std::string recovery =
-        (std::filesystem::path(config.UserSettingsFile()).parent_path() / "recovery").string();
+    std::string recovery = config.RecoveryFolder();
     clx::MainWindowSetup setup{std::move(config), nullptr, {}, &user, &store, {}};
-    // Recovery copies live beside the user's settings.
-    if (!recovery.empty() && recovery != "recovery") setup.recoveryFolder = recovery;
+    setup.recoveryFolder = std::move(recovery);
     setup.documentsFolder = clx::UserDocumentsFolder(clx::ConfigEnvironment::FromProcess());
     if (!args.positionalArguments().isEmpty()) setup.commandLineDocument = args.positionalArguments().front().toStdString();
     try {

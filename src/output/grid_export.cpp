@@ -291,8 +291,11 @@ std::string SylkTextCell(std::string_view text, bool typedText) {
     return (typedText && LooksLikeFormula(text) ? "'" : "") + SylkString(text);
 }
 
-std::string TsvCell(std::string_view text) {
-    std::string s(text);
+// Pasted into a spreadsheet, typed text that looks like a formula would run as one: it gets the
+// same leading "'" as in the exported files.
+std::string TsvCell(std::string_view text, bool typedText) {
+    std::string s = typedText && LooksLikeFormula(text) ? "'" : "";
+    s += text;
     for (char& c : s)
         if (c == '\t' || c == '\r' || c == '\n') c = ' ';
     return s;
@@ -512,21 +515,21 @@ ClipboardContent GridClipboard(const ExportGrid& g) {
     ClipboardContent cb;
     for (size_t c = 0; c < g.columns.size(); ++c) {
         if (c) cb.text += '\t';
-        cb.text += TsvCell(ExportTitleLine(g.columns[c].title));
+        cb.text += TsvCell(ExportTitleLine(g.columns[c].title), true);
     }
     cb.text += '\n';
     const size_t rows = g.RowCount();
     for (size_t r = 0; r < rows; ++r) {
         for (size_t c = 0; c < g.columns.size(); ++c) {
             if (c) cb.text += '\t';
-            cb.text += TsvCell(g.Cell(r, c).text);
+            cb.text += TsvCell(g.Cell(r, c).text, g.columns[c].typed);
         }
         cb.text += '\n';
     }
     if (!g.totals.empty() && g.totals.size() == g.columns.size()) {
         for (size_t c = 0; c < g.columns.size(); ++c) {
             if (c) cb.text += '\t';
-            cb.text += TsvCell(g.totals[c].text);
+            cb.text += TsvCell(g.totals[c].text, g.columns[c].typed);
         }
         cb.text += '\n';
     }

@@ -75,8 +75,8 @@ std::string SpreadsheetDateFormat(std::string_view pattern, const Locale& loc);
 std::string SylkText(const ExportGrid& grid);
 
 // What "Copy to Clipboard" puts on the clipboard: the headings and rows as tab-separated lines
-// (tabs and line breaks inside a cell become blanks) with the totals row last, and the same as
-// an HTML table.
+// (tabs and line breaks inside a cell become blanks; typed text that looks like a formula starts
+// with "'") with the totals row last, and the same as an HTML table.
 struct ClipboardContent {
     std::string text;
     std::string html;

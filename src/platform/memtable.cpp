@@ -725,7 +725,9 @@ bool MemTable::Less(const Row& a, const Row& b) const {
 
 void MemTable::SortRows() {
     if (sortIndex_ == kNoSort) return;
-    std::stable_sort(rows_.begin(), rows_.end(), [this](const RowPtr& a, const RowPtr& b) { return Less(*a, *b); });
+    const auto less = [this](const RowPtr& a, const RowPtr& b) { return Less(*a, *b); };
+    // Rows read from a file come in their sorted order: one pass instead of a sort.
+    if (!std::is_sorted(rows_.begin(), rows_.end(), less)) std::stable_sort(rows_.begin(), rows_.end(), less);
     Relabel();
     orderStale_ = false;
 }
@@ -902,8 +904,18 @@ void MemTable::RenumberRecords() {
 void MemTable::Append() { BeginInsert(true); }
 void MemTable::Insert() { BeginInsert(false); }
 
+void MemTable::RequireRoomFor(size_t more) const {
+    const size_t max = MaxRows();
+    if (more <= max && rows_.size() <= max - more) return;
+    throw TableError(Err(fmt::format("it holds {} rows and can hold at most {} ({} values over its {} fields); "
+                                     "{} more would not fit",
+                                     GroupedCount(rows_.size()), GroupedCount(max), GroupedCount(kMaxTableValues),
+                                     defs_.size(), GroupedCount(more))));
+}
+
 void MemTable::BeginInsert(bool append) {
     PostPending();
+    RequireRoomFor(1);
     Fire(handlers.beforeInsert, *this);
     auto buf = std::make_unique<Row>();
     buf->id = nextId_++;
@@ -1198,6 +1210,7 @@ void MemTable::CommitAppended(std::vector<RowPtr> rows) {
 
 void MemTable::AppendRaw(std::vector<Value> values) {
     RequireBrowse("append rows");
+    RequireRoomFor(1);
     std::vector<std::vector<Value>> one;
     one.push_back(std::move(values));
     CommitAppended(PrepareRows(one, lastRecNo_ + 1, true));
@@ -1205,11 +1218,15 @@ void MemTable::AppendRaw(std::vector<Value> values) {
 
 void MemTable::AppendRawRows(std::vector<std::vector<Value>> rows) {
     RequireBrowse("append rows");
+    RequireRoomFor(rows.size());
     CommitAppended(PrepareRows(rows, lastRecNo_ + 1, true));
 }
 
 void MemTable::LoadRows(std::vector<std::vector<Value>> rows) {
     RequireBrowse("load rows");
+    if (rows.size() > MaxRows())
+        throw TableError(Err(fmt::format("{} rows are more than the {} it can hold", GroupedCount(rows.size()),
+                                         GroupedCount(MaxRows()))));
     std::vector<RowPtr> prepared = PrepareRows(rows, 1, false);
     rows_ = std::move(prepared);
     RebuildIds();
@@ -1226,6 +1243,7 @@ void MemTable::LoadRows(std::vector<std::vector<Value>> rows) {
 
 void MemTable::CopyRowsFrom(const MemTable& src) {
     RequireBrowse("copy rows");
+    RequireRoomFor(static_cast<size_t>(src.RecordCount()));
     std::vector<int> from;
     for (const auto& d : defs_)
         if (d.kind == FieldKind::Data) from.push_back(src.FieldIndex(d.name));

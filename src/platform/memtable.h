@@ -1,6 +1,8 @@
 #pragma once
 // MemTable: an in-memory table of typed rows with a current row, browse / edit / insert
 // states, calculated fields, a view filter, an optional sort field and events.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +46,9 @@ struct FieldDef {
     int size = 0;  // string: characters; BCD: decimal places (4 when 0)
     FieldKind kind = FieldKind::Data;
 };
+
+// The most values (rows x fields) one table holds: what a document can store and read back.
+inline constexpr size_t kMaxTableValues = size_t{1} << 22;
 
 // A stored value. Integers of every width are int64; float, currency, date, time and
 // date-time are double (TDateTime for the date kinds); strings, memos and blobs are bytes;
@@ -146,6 +151,11 @@ public:
     // Rows and navigation over the visible rows (filter applied while Filtered()).
     // Moving while a row is edited or inserted posts it first; a refused post stops the move.
     int RecordCount() const { return static_cast<int>(visible_.size()); }
+    // Rows the table can hold (kMaxTableValues over its fields), counting filtered-out ones.
+    size_t MaxRows() const { return kMaxTableValues / std::max<size_t>(defs_.size(), 1); }
+    size_t StoredRowCount() const { return rows_.size(); }
+    // Throws TableError naming the limit when `more` rows would not fit; nothing changes.
+    void RequireRoomFor(size_t more) const;
     int RecNo() const { return cur_ + 1; }  // 1-based position of the current row; 0 when empty
     void SetRecNo(int recNo);       // throws TableError outside 1..RecordCount()
     bool Bof() const { return bof_; }

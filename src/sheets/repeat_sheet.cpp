@@ -1,10 +1,14 @@
 #include "sheets/repeat_sheet.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
 
 #include "platform/format.h"
+#include "platform/text.h"
 #include "sheets/money.h"
 
 namespace clx {
@@ -313,6 +317,19 @@ int RepeatSheet::InsertSeries(UiServices& ui) {
     if (dates.size() > static_cast<size_t>(kMaxSeriesRows)) {
         ui.Error("These settings give " + std::to_string(dates.size()) + " dates; one series can have at most " +
                  std::to_string(kMaxSeriesRows) + ".|Choose a shorter span or a longer interval.");
+        return 0;
+    }
+    // A document keeps a limited number of values per table; a series that would pass it is
+    // refused whole, with the series number given back, so nothing changes.
+    const size_t room = table_.MaxRows() - std::min(table_.StoredRowCount(), table_.MaxRows());
+    if (dates.size() > room) {
+        settings_.seriesCounter = s.seriesCounter;
+        if (ctx_.header) ctx_.header->Set(hdr::RcrSeriesCounter, s.seriesCounter);
+        ui.Error(fmt::format("These settings give {} dates, but the Repeat sheet has room for {} more: it holds {} "
+                             "rows and a document keeps at most {} there ({} values over its {} fields).|"
+                             "Delete rows or make a shorter series.",
+                             GroupedCount(dates.size()), GroupedCount(room), GroupedCount(table_.StoredRowCount()),
+                             GroupedCount(table_.MaxRows()), GroupedCount(kMaxTableValues), table_.FieldCount()));
         return 0;
     }
     // The rule moves the generated dates; the series' own arithmetic stays on the plain ones.

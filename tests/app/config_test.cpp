@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 using namespace clx;
 namespace fs = std::filesystem;
@@ -21,6 +24,13 @@ Locale WithShortDate(std::string format, char separator = '/') {
 
 Config AppsCal(std::vector<std::string> paths = {}) {
     return Config("/apps/Cal/Bin/prog", WithShortDate("M/d/yy"), std::move(paths));
+}
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 }  // namespace
@@ -222,18 +232,49 @@ TEST(ConfigVersion, Texts) {
     EXPECT_EQ(c.ProgramVersionText(2), "2.0");
 }
 
-TEST(ConfigSettings, UserSettingsFileFollowsTheEnvironmentGiven) {
-    struct Case { const char* xdg; const char* home; const char* file; };
+// What a user keeps goes to their own folders, never beside the program (an installed copy
+// cannot write there, and all its users would share it); without any known home it stays there.
+TEST(ConfigSettings, UserFilesFollowTheEnvironmentGiven) {
+    struct Case { const char* xdgConfig; const char* home; const char* xdgData; const char* config; const char* data; };
     const Case cases[] = {
-        {"/x/cfg/", "/home/u", "/x/cfg/chronolex/CLX.INI"},
-        {"", "/home/u", "/home/u/.config/chronolex/CLX.INI"},
-        {"relative", "/home/u/", "/home/u/.config/chronolex/CLX.INI"},  // invalid, ignored
-        {"", "", ""},
+        {"/x/cfg/", "/home/u", "/x/data", "/x/cfg/chronolex", "/x/data/chronolex"},
+        {"", "/home/u", "", "/home/u/.config/chronolex", "/home/u/.local/share/chronolex"},
+        {"relative", "/home/u/", "rel", "/home/u/.config/chronolex", "/home/u/.local/share/chronolex"},  // invalid, ignored
+        {"", "", "", "", ""},
     };
     for (const auto& k : cases) {
-        Config c("/apps/Cal/Bin/prog", Locale::Default(), {}, ConfigEnvironment{k.xdg, k.home});
-        EXPECT_EQ(c.UserSettingsFile(), k.file) << k.xdg << " " << k.home;
+        SCOPED_TRACE(std::string(k.xdgConfig) + " " + k.home + " " + k.xdgData);
+        Config c("/apps/Cal/Bin/prog", Locale::Default(), {}, ConfigEnvironment{k.xdgConfig, k.home, k.xdgData});
+        const std::string config = k.config, data = k.data;
+        EXPECT_EQ(c.UserConfigFolder(), config);
+        EXPECT_EQ(c.UserDataFolder(), data);
+        EXPECT_EQ(c.UserSettingsFile(), config.empty() ? "" : config + "/CLX.INI");
+        EXPECT_EQ(c.ComponentStoreFile(), data.empty() ? "/apps/Cal/Bin/CLX.INI" : data + "/CLX.INI");
+        EXPECT_EQ(c.RecoveryFolder(), data.empty() ? "" : data + "/recovery");
+        EXPECT_EQ(c.Files().userPlaces, data.empty() ? "/apps/Cal/Data/plu.dat" : data + "/plu.dat");
+        EXPECT_EQ(c.UserOptionsFile(), config.empty() ? "/apps/Cal/Bin/Rsc/Eng/options.dcz" : config + "/options.dcz");
     }
+}
+
+// The installation's options until the user saves their own; the recent files an earlier version
+// kept beside the program move to the user's data folder once.
+TEST(ConfigSettings, UserOptionsAndTheOldStoreAreFound) {
+    const fs::path root = fs::temp_directory_path() / ("clx_config_user_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "Bin");
+    { std::ofstream(root / "Bin/CLX.INI") << "[mru1]\nFile1=/cases/a.cxz\n"; }
+    Config c((root / "Bin/prog").string(), Locale::Default(), {},
+             ConfigEnvironment{(root / "cfg").string(), "/nowhere", (root / "data").string()});
+    EXPECT_EQ(c.OptionsFile(), (root / "Bin/Rsc/Eng/options.dcz").string());
+    c.PrepareUserFolders();
+    EXPECT_TRUE(fs::is_directory(root / "cfg/chronolex"));
+    EXPECT_EQ(ReadText(root / "data/chronolex/CLX.INI"), "[mru1]\nFile1=/cases/a.cxz\n");
+    { std::ofstream(root / "Bin/CLX.INI") << "changed"; }
+    c.PrepareUserFolders();  // the user's own copy is never replaced
+    EXPECT_EQ(ReadText(root / "data/chronolex/CLX.INI"), "[mru1]\nFile1=/cases/a.cxz\n");
+    { std::ofstream(root / "cfg/chronolex/options.dcz") << "x"; }
+    EXPECT_EQ(c.OptionsFile(), (root / "cfg/chronolex/options.dcz").string());
+    fs::remove_all(root);
 }
 
 TEST(ConfigSettings, LastFileSkipsBothTemplatesAndChrDateFormatDefaults) {

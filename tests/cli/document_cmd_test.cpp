@@ -16,6 +16,7 @@
 #include "cli/clx.h"
 #include "cli/clx_runner.h"
 #include "platform/fileio.h"
+#include "platform/text.h"
 
 namespace clx::cli {
 namespace {
@@ -219,6 +220,48 @@ TEST_F(DocumentCommands, SeriesInsertUsesTheDocumentsSettings) {
     EXPECT_EQ(refused.code, 2);
     EXPECT_EQ(refused.ErrLines(), 1) << refused.err;
     EXPECT_EQ(Bytes(), before);
+}
+
+// A table holds at most 4,194,304 values. A series that would pass the limit is refused whole
+// and the file is left as it was; a document filled to the limit is written and read back whole.
+TEST_F(DocumentCommands, SeriesStopAtTheLimitADocumentCanReadBack) {
+    ASSERT_EQ(Clx({"set", doc, "rgRcrStyle=1", "lmClipLo=2024-01-15", "lmFreq=3", "lmUnits=1", "edNumRep=12"}).code, 0);
+    size_t max = 0;
+    {
+        DocumentSession s(Config((dir / "clx").string(), Locale::Default()), nullptr);
+        ASSERT_FALSE(s.Open(doc).empty());
+        MemTable& t = s.Doc().Table("taRcr");
+        max = t.MaxRows();
+        ASSERT_EQ(max, kMaxTableValues / static_cast<size_t>(t.FieldCount()));
+        std::vector<std::vector<Value>> rows(max - 8);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            rows[i].resize(static_cast<size_t>(t.FieldCount()));
+            rows[i][static_cast<size_t>(t.FieldIndex("Date"))] = EncodeDate(2030, 1, 1) + static_cast<double>(i / 64);
+        }
+        t.LoadRows(std::move(rows));
+        s.Save(doc);
+    }
+    // 12 monthly dates do not fit in the 8 places left: refused whole, the file as it was.
+    const std::vector<uint8_t> before = Bytes();
+    const Outcome refused = Clx({"series-insert", doc});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("room for 8 more"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("4,194,304 values"), std::string::npos) << refused.err;
+    EXPECT_EQ(Bytes(), before);
+
+    // 8 fill the table to the limit; one more row by hand is refused with the limit named.
+    ASSERT_EQ(Clx({"set", doc, "edNumRep=8"}).code, 0);
+    ASSERT_EQ(Clx({"series-insert", doc}).code, 0);
+    const Outcome full = Clx({"insert", doc, "--sheet", "repeat", "Date=2031-01-01"});
+    EXPECT_NE(full.code, 0);
+    EXPECT_NE(full.err.find("can hold at most " + GroupedCount(max)), std::string::npos) << full.err;
+
+    // Written at the limit, read back whole.
+    DocumentSession s(Config((dir / "clx").string(), Locale::Default()), nullptr);
+    const LoadReport report = s.Open(doc);
+    EXPECT_TRUE(std::none_of(report.begin(), report.end(),
+                             [](const SectionOutcome& o) { return o.result == SectionResult::Damaged; }));
+    EXPECT_EQ(s.Doc().Table("taRcr").StoredRowCount(), max);
 }
 
 // The document's business-day rule moves the inserted dates off the skip file's days.

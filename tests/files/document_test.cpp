@@ -358,6 +358,15 @@ TEST_F(DocumentFile, LoadStateNamesAndLastFile) {
     EXPECT_EQ(lastFiles, (std::vector<std::string>{P("smith.cxz")}));
     EXPECT_GT(b->Size(), 0);
     EXPECT_EQ(b->recent.Items().size(), 1u);
+
+    // A name relative to the working folder (a command line's) is made whole, so that Save As
+    // proposes the file's own folder and not that folder below the working one.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(fs::path(P("smith.cxz")).parent_path());
+    b->Load("smith.cxz");
+    fs::current_path(cwd);
+    EXPECT_EQ(b->FileName(), P("smith.cxz"));
+    EXPECT_EQ(b->PlanSave(SaveSender::SaveAs).dialog.initialDir, fs::path(P("smith.cxz")).parent_path().string());
 }
 
 TEST_F(DocumentFile, TheTemplateLoadsUntitledAndIsNeverRemembered) {

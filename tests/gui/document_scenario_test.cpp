@@ -25,6 +25,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "app/document_session.h"
 #include "gui/binder.h"
 #include "window_fixture.h"
 #include "gui/table_model.h"
@@ -222,6 +223,41 @@ TEST_F(DocumentScenario, WalkingASheetsPagesAsksNothing) {
     w->close();
     QApplication::processEvents();
     EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// A document keeps at most 4,194,304 values in a table. Insert Series on a Repeat sheet two rows
+// short of that says so and adds nothing; the document stays as it was.
+TEST_F(DocumentScenario, InsertSeriesPastTheTableLimitIsRefusedWhole) {
+    const std::string file = DemoCopy("full.cxz");
+    size_t max = 0;
+    {
+        DocumentSession s(Config(std::string(CLX_BUILD_ROOT) + "/Bin/chronolex", Locale::Default()), nullptr);
+        s.Open(file);
+        MemTable& t = s.Doc().Table("taRcr");
+        max = t.MaxRows();
+        std::vector<std::vector<Value>> rows(max - 2);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            rows[i].resize(static_cast<size_t>(t.FieldCount()));
+            rows[i][static_cast<size_t>(t.FieldIndex("Date"))] = EncodeDate(2030, 1, 1) + static_cast<double>(i / 64);
+        }
+        t.LoadRows(std::move(rows));
+        s.Save(file);
+    }
+    Start(file);
+    ClickTab(shRepeat);
+    const auto before = fs::last_write_time(file);
+    const SheetNavEntry& e = SheetNav()[static_cast<size_t>(shRepeat)];
+    auto* next = W<QPushButton>(std::string(e.next).c_str());
+    for (size_t i = 0; i < e.pages.size() && next->text().remove('&') != "Print"; ++i) {
+        QTest::mouseClick(next, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    Trigger("acRcrInsert");
+    ASSERT_TRUE(WaitFor([&] { return !messages.empty(); }));
+    EXPECT_NE(messages.back().find("room for 2 more"), std::string::npos) << messages.back();
+    EXPECT_NE(messages.back().find("4,194,304 values"), std::string::npos) << messages.back();
+    EXPECT_EQ(w->Model().Doc().Table("taRcr").StoredRowCount(), max - 2);
+    EXPECT_EQ(fs::last_write_time(file), before);
 }
 
 }  // namespace

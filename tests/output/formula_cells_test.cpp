@@ -1,5 +1,5 @@
 // Text a person typed that a spreadsheet would take for a formula is written so that it shows
-// as text, in delimited text and in SYLK alike; numbers the program wrote stay numbers.
+// as text, in delimited text, SYLK and the clipboard alike; numbers the program wrote stay numbers.
 #include <gtest/gtest.h>
 
 #include "output/delimited.h"
@@ -14,20 +14,21 @@ struct Cell {
     std::string typed;
     std::string csv;    // the field in a comma-delimited line
     std::string sylk;   // the cell's value after ";K", or "" for no cell
+    std::string tsv;    // the cell in the clipboard's tab-separated text
 };
 
 const std::vector<Cell>& Cells() {
     static const std::vector<Cell> cells = {
         {"formula", "=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"",
-         "\"'=HYPERLINK(\"http://x\",\"y\")\""},
-        {"plus", "+1", "\"'+1\"", "\"'+1\""},
-        {"minus as text", "-2", "\"'-2\"", "\"'-2\""},
-        {"at", "@SUM(A1)", "\"'@SUM(A1)\"", "\"'@SUM(A1)\""},
-        {"leading tab", "\tx", "\"'\tx\"", "\"'\tx\""},
-        {"leading carriage return", "\rx", "\"'\rx\"", "\"'\x1b :x\""},
-        {"normal text", "Smith; Jones & Co", "Smith; Jones & Co", "\"Smith;; Jones & Co\""},
-        {"tab inside", "a\tb", "a\tb", "\"a\tb\""},
-        {"empty", "", "", ""},
+         "\"'=HYPERLINK(\"http://x\",\"y\")\"", "'=HYPERLINK(\"http://x\",\"y\")"},
+        {"plus", "+1", "\"'+1\"", "\"'+1\"", "'+1"},
+        {"minus as text", "-2", "\"'-2\"", "\"'-2\"", "'-2"},
+        {"at", "@SUM(A1)", "\"'@SUM(A1)\"", "\"'@SUM(A1)\"", "'@SUM(A1)"},
+        {"leading tab", "\tx", "\"'\tx\"", "\"'\tx\"", "' x"},
+        {"leading carriage return", "\rx", "\"'\rx\"", "\"'\x1b :x\"", "' x"},
+        {"normal text", "Smith; Jones & Co", "Smith; Jones & Co", "\"Smith;; Jones & Co\"", "Smith; Jones & Co"},
+        {"tab inside", "a\tb", "a\tb", "\"a\tb\"", "a b"},
+        {"empty", "", "", "", ""},
     };
     return cells;
 }
@@ -56,7 +57,7 @@ TEST(FormulaCells, DelimitedTextQuotesTypedFormulasAndKeepsAmounts) {
     EXPECT_EQ(text, expected);
 }
 
-TEST(FormulaCells, SylkTextCellsShowAsTextAndAmountsStayNumbers) {
+TEST(FormulaCells, SylkAndClipboardTextCellsShowAsTextAndAmountsStayNumbers) {
     ExportGrid g;
     g.columns = {{"Note", ExportCellKind::Text, "", false, false, true},
                  {"Amount", ExportCellKind::Number, "", false, true, false},
@@ -80,6 +81,10 @@ TEST(FormulaCells, SylkTextCellsShowAsTextAndAmountsStayNumbers) {
     const std::string totals = "C;Y" + std::to_string(Cells().size() + 2);
     EXPECT_NE(text.find(totals + ";X1;K\"'-total\"\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find(totals + ";X2;K\"-4.00\"\r\n"), std::string::npos) << text;
+
+    std::string clip = "Note\tAmount\tZone\n";
+    for (const Cell& c : Cells()) clip += c.tsv + "\t-2.00\t-9:00\n";
+    EXPECT_EQ(GridClipboard(g).text, clip + "'-total\t-4.00\t\n");
 }
 
 }  // namespace
