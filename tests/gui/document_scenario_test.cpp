@@ -279,5 +279,21 @@ TEST_F(DocumentScenario, SaveAsksWhenTheFileChangedBehindTheWindow) {
     }
 }
 
+
+// A document another program has open for changes, opened from the command line: the window
+// says who has it and, answered Yes, shows it read-only.
+TEST_F(DocumentScenario, ADocumentInUseOpensReadOnly) {
+    const std::string file = DemoCopy("matter.cxz");
+    DocumentLock::Attempt other = DocumentLock::TryAcquire(file, "clx");
+    ASSERT_TRUE(other.lock) << other.problem;
+    buttons = {QMessageBox::Yes};
+    Start(file);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(file + " is open for changes by "), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("(clx, process " + std::to_string(::getpid()) + ")"), std::string::npos);
+    EXPECT_EQ(w->Model().Doc().FileName(), file);
+    EXPECT_TRUE(Title().contains("read-only")) << Title().toStdString();
+}
+
 }  // namespace
 }  // namespace clx::gui
