@@ -200,7 +200,11 @@ public:
 
     // Document state.
     const std::string& FileName() const { return fileName_; }
-    void SetFileName(std::string name) { fileName_ = std::move(name); }
+    // Another name: what was known of the old file says nothing about the new one.
+    void SetFileName(std::string name) {
+        if (name != fileName_) stamp_ = {};
+        fileName_ = std::move(name);
+    }
     bool Modified() const { return modified_; }
     void MarkModified();                                 // every user change
     void SetModified(bool v);
