@@ -148,6 +148,21 @@ DocumentLock::Attempt DocumentLock::TryAcquire(const fs::path& document, std::st
     Attempt a;
     for (int round = 0; round < 5; ++round) {
         const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0 && errno == EACCES) {
+            // Another user's lock file in a shared folder: read, it still says whether it is held.
+            const int ro = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (ro >= 0) {
+                const bool held = ::flock(ro, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+                const std::optional<LockHolder> named = ParseLockLine(ReadLine(ro));
+                ::close(ro);
+                if (held) {
+                    a.holder = named.value_or(LockHolder{});
+                    return a;
+                }
+                if (::unlink(lockFile.c_str()) == 0) continue;   // stale, and the folder lets it go
+            }
+            errno = EACCES;
+        }
         if (fd < 0) {
             a.problem = "cannot make the lock file " + lockFile.string() + ": " + std::strerror(errno);
             return a;
