@@ -21,6 +21,7 @@ void TFMain::WireDocumentLifecycle(const MainWindowSetup& setup) {
     DocumentHooks& h = Doc().hooks;
     h.untitledFolder = [this] { return folders_->Proposal(kDocumentDialog); };
     h.fileChosen = [this](const std::string& file) { folders_->Remember(kDocumentDialog, file); };
+    h.reloaded = [this] { AfterDocumentChange(); };
     h.changed = [this] { recovery_->Changed(clock_()); };
     h.modifiedChanged = [this](bool modified) {
         // Saved, closed or replaced: the copy would only offer what is no longer wanted.
@@ -49,6 +50,7 @@ void TFMain::ReportPdfWritten(const std::string& file) { folders_->Remember(kExp
 
 void TFMain::DocumentClosed() {
     if (recovery_) recovery_->Discard();
+    Doc().ReleaseLock();
 }
 
 std::optional<RecoveryClock::time_point> TFMain::RecoveryDue() const {
@@ -83,6 +85,7 @@ bool TFMain::OfferRecovery() {
         try {
             BusyCursor busy(ui_);
             Doc().Restore(copy.copyFile, copy.documentName);
+            ClaimDocumentLock(Doc());
         } catch (const DocumentError& e) {
             ui_.Error(e.what());
             recovery_->Remove(copy);

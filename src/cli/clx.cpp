@@ -37,7 +37,9 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err, const Local
     for (auto& c : MakeDocumentCommands()) commands.push_back(std::move(c));
     commands.push_back(MakeReportCommand());
     for (auto& c : commands) c->Register(app);
-    app.footer("Run 'clx COMMAND --help' for the options of a command.");   // after: not inherited
+    app.footer("Run 'clx COMMAND --help' for the options of a command.\n"
+               "Exit status: 0 done, 1 failed, 2 bad input, 3 the document is in use (a command that\n"
+               "changes a document waits CLX_LOCK_WAIT seconds, 5 unless set, for whoever has it).");   // after: not inherited
 
     try {
         app.parse(argc, argv);
@@ -71,6 +73,9 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err, const Local
     } catch (const UsageError& e) {
         err << "clx " << chosen->sub->get_name() << ": " << e.what() << '\n';
         return 2;
+    } catch (const InUseError& e) {
+        err << "clx " << chosen->sub->get_name() << ": " << e.what() << '\n';
+        return kExitInUse;
     } catch (const std::exception& e) {
         err << "clx " << chosen->sub->get_name() << ": " << e.what() << '\n';
         return 1;

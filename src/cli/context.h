@@ -26,6 +26,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The document is being changed by someone else, who is named (exit status 3).
+class InUseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+inline constexpr int kExitInUse = 3;
+
 // A message on one line: line breaks become blanks.
 std::string OneLine(std::string text);
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -723,8 +725,29 @@ std::string SectionName(size_t index) {
 
 }  // namespace
 
+void LockDocument(DocumentSession& s, const std::string& file) {
+    if (s.Doc().Lock() && s.Doc().Lock()->Covers(file)) return;
+    std::chrono::milliseconds wait(5000);
+    if (const char* text = std::getenv("CLX_LOCK_WAIT"); text && *text) {
+        char* end = nullptr;
+        const double seconds = std::strtod(text, &end);
+        if (*end || !(seconds >= 0) || seconds > 3600)
+            throw UsageError(fmt::format("CLX_LOCK_WAIT: '{}' is not a number of seconds from 0 to 3600", text));
+        wait = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    }
+    DocumentLock::Attempt a = DocumentLock::Acquire(file, "clx", wait);
+    if (a.holder)
+        throw InUseError(fmt::format("{} is in use by {}; it was left unchanged", file, a.holder->Describe()));
+    // No lock file can be made where the document is: nor can the document be written there,
+    // which the save says in its own words.
+    s.Doc().HoldLock(std::move(a.lock));
+}
+
 void OpenDocument(DocumentSession& s, const std::string& file, bool forWriting, std::string_view command,
                   std::ostream& err) {
+    // The whole read-change-write under the lock: two writers at once would each save without
+    // the other's change.
+    if (forWriting) LockDocument(s, file);
     LoadReport report;
     try {
         report = s.Open(file);
@@ -754,6 +777,7 @@ void WriteNotes(DocumentSession& s, std::string_view command, std::ostream& err)
 }
 
 void SaveDocumentFile(DocumentSession& s, const std::string& file) {
+    LockDocument(s, file);
     try {
         s.Save(file);
     } catch (const DocumentError& e) {

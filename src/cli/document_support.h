@@ -9,7 +9,11 @@
 
 namespace clx::cli {
 
-// Opens the document; a document with damaged parts is refused (Failure) when it is to be
+// Takes the document's lock for a change (see files/document_lock.h), waiting CLX_LOCK_WAIT
+// seconds (5 unless set) for whoever has it; InUseError naming the holder after that. The
+// session's document keeps the lock until it goes.
+void LockDocument(DocumentSession& s, const std::string& file);
+// Opens the document (locked first when it is to be rewritten); a document with damaged parts is refused (Failure) when it is to be
 // rewritten, so that saving cannot throw away what could not be read. A missing or unreadable
 // file is a UsageError.
 void OpenDocument(DocumentSession& s, const std::string& file, bool forWriting, std::string_view command,

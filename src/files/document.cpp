@@ -185,6 +185,22 @@ bool Document::IsNewDocumentName(std::string_view name) const {
            (!paths_.dataNewFile.empty() && SameTextNoCase(name, paths_.dataNewFile));
 }
 
+bool Document::IsProgramFile(std::string_view name) const {
+    return IsNewDocumentName(name) || (!paths_.demoFile.empty() && SameTextNoCase(name, paths_.demoFile));
+}
+
+void Document::SetReadOnly(std::string holder) {
+    readOnlyHolder_ = std::move(holder);
+    CaptionChanged();
+}
+
+bool Document::ChangedOnDisk() const {
+    // A file never seen (new, restored) or gone since has nothing of anyone's to keep.
+    if (Untitled() || !stamp_.exists) return false;
+    const FileStamp now = StampOf(fileName_);
+    return now.exists && now != stamp_;
+}
+
 TDateTime Document::Today() const {
     if (hooks.today) return hooks.today();
     const std::time_t now = std::time(nullptr);
@@ -299,7 +315,7 @@ void Document::SetModified(bool v) {
 
 bool Document::SaveNeedsName() const {
     const auto same = [&](const std::string& fixed) { return !fixed.empty() && SameTextNoCase(fileName_, fixed); };
-    return Untitled() || nameUnconfirmed_ || same(paths_.templateFile) || same(paths_.demoFile);
+    return Untitled() || nameUnconfirmed_ || ReadOnly() || same(paths_.templateFile) || same(paths_.demoFile);
 }
 
 // The file's sections into the document; nothing changes when the file cannot be read.
@@ -307,6 +323,8 @@ LoadReport Document::Read(const std::string& name, const std::string& newName) {
     if (!FileExists(name)) throw DocumentMissingError(name);
     LoadReport report;
     size_t fileSize = 0;
+    // Taken before reading: a write meanwhile shows as a change at the next save.
+    const FileStamp stamp = StampOf(name);
     try {
         std::vector<uint8_t> bytes = ReadFileBytes(name);
         fileSize = bytes.size();
@@ -314,6 +332,8 @@ LoadReport Document::Read(const std::string& name, const std::string& newName) {
         Call(hooks.clearSkipSelection);
         report = ReadImage(std::move(bytes), false);
         fileName_ = newName;
+        stamp_ = stamp;
+        readOnlyHolder_.clear();
     } catch (const FileError& e) {
         throw DocumentError(e.what());
     } catch (const StreamError& e) {
@@ -363,6 +383,8 @@ LoadReport Document::Load(std::string_view rawName) {
 
 LoadReport Document::Restore(const std::string& copyFile, const std::string& originalName) {
     LoadReport report = Read(copyFile, originalName);
+    // The copy holds the user's work: the file as it is now is what saving it replaces.
+    stamp_ = StampOf(originalName);
     size_ = 0;
     if (Untitled()) nameUnconfirmed_ = true;
     CaptionChanged();
@@ -379,6 +401,8 @@ void Document::Save(const std::string& fileName) {
         if (FileExists(fileName)) RotateBackups(fileName, {std::string(DocumentBackupExtension(fileName))});
         WriteFileAtomic(fileName, image);
         fileName_ = fileName;
+        stamp_ = StampOf(fileName);
+        readOnlyHolder_.clear();
         nameUnconfirmed_ = false;
         size_ = SizeOf(image.size());
     } catch (const std::exception& e) {
@@ -500,6 +524,28 @@ SaveDecision DecideSaveChanges(bool modified, UiServices& ui) {
     return SaveDecision::Cancel;
 }
 
+std::string DocumentInUseQuestion(std::string_view fileName, const LockHolder& holder) {
+    return std::string(fileName) + " is open for changes by " + holder.Describe() +
+           ".|Yes: open it read-only (Save then asks for another name).|No: open a copy as a new, untitled "
+           "document.|Cancel: leave it closed.";
+}
+
+std::string DocumentInUseRefusal(std::string_view fileName, const LockHolder& holder) {
+    return std::string(fileName) + " is open for changes by " + holder.Describe() +
+           ", so it was not saved.|Save it under another name.";
+}
+
+std::string ChangedOnDiskQuestion(std::string_view fileName) {
+    return std::string(fileName) +
+           " has been changed on disk since you opened or last saved it, by another program or window."
+           "|Yes: keep mine - save my version over it.|No: take theirs - open the version on disk instead."
+           "|Cancel: save mine as a copy under another name.";
+}
+
+std::string TakeTheirsQuestion(std::string_view fileName) {
+    return "Open the version of " + std::string(fileName) + " on disk?|Your unsaved changes will be lost.";
+}
+
 bool SaveDocument(Document& doc, UiServices& ui, SaveSender sender) {
     BusyCursor busy(ui);
     doc.PrepareSave();
@@ -511,24 +557,83 @@ bool SaveDocument(Document& doc, UiServices& ui, SaveSender sender) {
         chosen = *r;
         if (doc.hooks.fileChosen) doc.hooks.fileChosen(chosen);
     }
+    // Another file than the one held: its lock first, so nobody else's work is written over.
+    std::unique_ptr<DocumentLock> lock;
+    const bool held = doc.Lock() && doc.Lock()->Covers(chosen);
+    if (!held && !doc.IsProgramFile(chosen)) {
+        DocumentLock::Attempt a = DocumentLock::TryAcquire(chosen, kLockProgram);
+        if (a.holder) {
+            ui.Error(DocumentInUseRefusal(chosen, *a.holder), kDocumentInUseTitle);
+            return false;
+        }
+        lock = std::move(a.lock);
+    }
+    const bool inPlace = !doc.Untitled() && (held || chosen == doc.FileName());
+    if (inPlace && doc.ChangedOnDisk()) {
+        const ConfirmResult answer = ui.Confirm(ChangedOnDiskQuestion(chosen), kChangedOnDiskTitle);
+        if (answer != ConfirmResult::Yes) lock.reset();   // what follows takes its own
+        switch (answer) {
+        case ConfirmResult::Yes: break;
+        case ConfirmResult::No:
+            if (doc.Modified() && !ui.Ask(TakeTheirsQuestion(chosen), kChangedOnDiskTitle)) return false;
+            if (LoadDocument(doc, ui, chosen)) Call(doc.hooks.reloaded);
+            return false;
+        case ConfirmResult::Cancel: return SaveDocument(doc, ui, SaveSender::SaveAs);
+        }
+    }
     try {
         doc.Save(chosen);
-        return true;
     } catch (const DocumentError& e) {
         ui.Error(e.what());
         return false;
     }
+    if (!held) doc.HoldLock(std::move(lock));
+    return true;
 }
 
 bool LoadDocument(Document& doc, UiServices& ui, std::string_view fileName) {
+    const std::string name = StripQuotes(fileName);
     BusyCursor busy(ui);
+    enum class As { Own, ReadOnly, Copy } as = As::Own;
+    std::unique_ptr<DocumentLock> lock;
+    std::optional<LockHolder> holder;
+    const bool held = doc.Lock() && doc.Lock()->Covers(name);
+    if (!held && !doc.IsProgramFile(name)) {
+        DocumentLock::Attempt a = DocumentLock::TryAcquire(name, kLockProgram);
+        lock = std::move(a.lock);
+        holder = a.holder;
+        if (holder) {
+            switch (ui.Confirm(DocumentInUseQuestion(name, *holder), kDocumentInUseTitle)) {
+            case ConfirmResult::Yes: as = As::ReadOnly; break;
+            case ConfirmResult::No: as = As::Copy; break;
+            case ConfirmResult::Cancel: return false;
+            }
+        }
+    }
     try {
-        doc.Load(fileName);
-        return true;
+        doc.Load(name);
     } catch (const DocumentError& e) {
         ui.Error(e.what());
         return false;
     }
+    // The template and the demonstration document need none; a file that cannot have one
+    // (a folder without write permission) cannot be written either.
+    if (!held) doc.HoldLock(std::move(lock));
+    if (as == As::ReadOnly) doc.SetReadOnly(holder->Describe());
+    if (as == As::Copy) {
+        doc.SetFileName({});
+        doc.SetNameUnconfirmed(true);
+        if (doc.hooks.captionChanged) doc.hooks.captionChanged(doc.Caption());
+    }
+    return true;
+}
+
+void ClaimDocumentLock(Document& doc) {
+    if (doc.Untitled() || doc.IsProgramFile(doc.FileName()) || (doc.Lock() && doc.Lock()->Covers(doc.FileName())))
+        return;
+    DocumentLock::Attempt a = DocumentLock::TryAcquire(doc.FileName(), kLockProgram);
+    doc.HoldLock(std::move(a.lock));
+    if (a.holder) doc.SetReadOnly(a.holder->Describe());
 }
 
 bool AskSave(Document& doc, UiServices& ui) {
@@ -547,6 +652,7 @@ bool NewDocument(Document& doc, UiServices& ui) {
     if (!LoadDocument(doc, ui, doc.Paths().templateFile)) {
         // Without the template the new document starts empty rather than as the old one.
         doc.Clear();
+        doc.ReleaseLock();
         doc.tools.ApplyOutputRecordRule(true);
         doc.SetFileName({});
         doc.SetNameUnconfirmed(true);

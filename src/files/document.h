@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "files/docheader.h"
+#include "files/document_lock.h"
 #include "files/sectionstream.h"
 #include "platform/datetime.h"
+#include "platform/fileio.h"
 #include "platform/ini.h"
 #include "platform/memtable.h"
 #include "platform/ui.h"
@@ -154,6 +156,8 @@ struct DocumentHooks {
     std::function<std::string()> untitledFolder;
     // A file chosen in the save or open dialog (the caller remembers its folder).
     std::function<void(const std::string&)> fileChosen;
+    // The document was read again from its file in place of the changes shown ("take theirs").
+    std::function<void()> reloaded;
 };
 
 // The default sheet settings a new document gets; mask bits as below, 0 = all of them.
@@ -196,7 +200,11 @@ public:
 
     // Document state.
     const std::string& FileName() const { return fileName_; }
-    void SetFileName(std::string name) { fileName_ = std::move(name); }
+    // Another name: what was known of the old file says nothing about the new one.
+    void SetFileName(std::string name) {
+        if (name != fileName_) stamp_ = {};
+        fileName_ = std::move(name);
+    }
     bool Modified() const { return modified_; }
     void MarkModified();                                 // every user change
     void SetModified(bool v);
@@ -210,7 +218,22 @@ public:
     // Save must ask for a name: untitled, a name not confirmed (a damaged read), or one of
     // the program's own documents (the template or the demonstration document).
     bool SaveNeedsName() const;
-    std::string Caption() const { return DocumentCaption(Untitled() ? kUntitled : std::string_view(fileName_), size_); }
+    std::string Caption() const {
+        return DocumentCaption(Untitled() ? kUntitled : std::string_view(fileName_), size_) +
+               (ReadOnly() ? " - read-only" : "");
+    }
+    // One writer at a time (document_lock.h): the window holds the lock of the file it shows.
+    // A file someone else holds may be open read-only: Save then asks for another name.
+    DocumentLock* Lock() const { return lock_.get(); }
+    void HoldLock(std::unique_ptr<DocumentLock> lock) { lock_ = std::move(lock); }   // the old one goes
+    void ReleaseLock() { lock_.reset(); }
+    bool ReadOnly() const { return !readOnlyHolder_.empty(); }
+    const std::string& ReadOnlyHolder() const { return readOnlyHolder_; }   // who has the file
+    void SetReadOnly(std::string holder);
+    // The file was written by someone else since this document read or saved it.
+    bool ChangedOnDisk() const;
+    // Needs no lock: one of the program's own files, which are never written in place.
+    bool IsProgramFile(std::string_view name) const;
     // One of the two "new.cxz" names (never stored as the last file or a recent file).
     bool IsNewDocumentName(std::string_view name) const;
 
@@ -277,6 +300,9 @@ private:
     bool calcModified_ = false;
     int32_t size_ = 0;
     bool nameUnconfirmed_ = false;
+    std::unique_ptr<DocumentLock> lock_;
+    std::string readOnlyHolder_;
+    FileStamp stamp_;   // the file as this document last read or wrote it
 };
 
 // A change of what is shown rather than of the work (another sheet or page, whose results are
@@ -300,11 +326,29 @@ private:
 enum class SaveDecision { Proceed, SaveFirst, Cancel };
 SaveDecision DecideSaveChanges(bool modified, UiServices& ui);
 
+// The holder of a document in the lock file, and the titles of the questions about it.
+inline constexpr std::string_view kLockProgram = "chronolex";
+inline constexpr std::string_view kDocumentInUseTitle = "Document In Use";
+inline constexpr std::string_view kChangedOnDiskTitle = "Document Changed on Disk";
+std::string DocumentInUseQuestion(std::string_view fileName, const LockHolder& holder);
+std::string DocumentInUseRefusal(std::string_view fileName, const LockHolder& holder);
+std::string ChangedOnDiskQuestion(std::string_view fileName);
+std::string TakeTheirsQuestion(std::string_view fileName);
+
 // SaveDocument: shows the save dialog unless the sender is SaveDirect and the name is confirmed
 // and exists; a write error is shown as an error message. True when the file was written.
+// A file someone else holds is refused naming the holder; the document's own file changed on
+// disk behind it asks first: keep mine (write over it), take theirs (read it again, the
+// reloaded hook follows) or save mine as a copy (Save As). A file written elsewhere becomes
+// the one whose lock the document holds.
 bool SaveDocument(Document& doc, UiServices& ui, SaveSender sender = SaveSender::None);
 // LoadDocument: a missing or unreadable file is shown as an error message; true when loaded.
+// The document takes the file's lock (the program's own files need none); a file someone else
+// holds is offered read-only, as an untitled copy, or not at all.
 bool LoadDocument(Document& doc, UiServices& ui, std::string_view fileName);
+// The lock of the document's file after it was named another way (a recovery copy restored);
+// held by someone else, the document becomes read-only.
+void ClaimDocumentLock(Document& doc);
 // True to go on: not modified, or the user answered No, or Yes and the save succeeded.
 bool AskSave(Document& doc, UiServices& ui);
 // acNew: Start sheet, AskSave, the template, the defaults; false when cancelled.

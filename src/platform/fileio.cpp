@@ -179,6 +179,14 @@ bool IsRegularFile(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
+FileStamp StampOf(const fs::path& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+    return {true, static_cast<uintmax_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+            static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 std::vector<uint8_t> ReadFileBytes(const fs::path& path, uintmax_t maxSize) {
     auto fail = [&](const std::string& why) {
         return FileError(fmt::format("Cannot read the file '{}': {}", path.string(), why));

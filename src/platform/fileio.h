@@ -23,6 +23,17 @@ inline constexpr uintmax_t kMaxFileSize = uintmax_t{256} << 20;
 // anything that cannot be looked at.
 bool IsRegularFile(const std::filesystem::path& path);
 
+// What a file looked like on disk: a different stamp means someone wrote it (a replacing write
+// gives it a new inode even when size and time come out the same).
+struct FileStamp {
+    bool exists = false;
+    uintmax_t size = 0;
+    int64_t mtimeNs = 0;
+    uint64_t device = 0, inode = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::filesystem::path& path);
+
 // Reads a whole file; throws FileError when it cannot be read or is larger than maxSize.
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path, uintmax_t maxSize = kMaxFileSize);
 

@@ -12,6 +12,7 @@
 
 #include "output/output_wizard.h"
 #include "platform/fake_ui.h"
+#include "platform/fileio.h"
 #include "platform/format.h"
 
 namespace clx {
@@ -382,6 +383,71 @@ TEST_F(DocumentLifecycle, TheNextStartOffersTheCopyOfADocumentLostInACrash) {
     EXPECT_TRUE(w->Doc().Untitled());
     EXPECT_TRUE(HasRow("Scratch"));
     EXPECT_TRUE(w->Doc().Modified());
+}
+
+
+// The window holds the lock of the document it shows and lets go of it with the document. A
+// document someone else is changing opens read-only (Save then asks for another name and will
+// not write over theirs), as an untitled copy, or not at all.
+TEST_F(DocumentLifecycle, ADocumentInUseOpensReadOnlyAsACopyOrNotAtAll) {
+    const std::string file = (docs / "matter.cxz").string();
+    TypeRow("Mine");
+    ui.QueueSaveResult(file);
+    Execute("acSaveDirect");
+    ASSERT_EQ(w->Doc().FileName(), file);
+    EXPECT_TRUE(DocumentLock::TryAcquire(file, "clx").holder) << "held while shown";
+    Execute("acNew");
+    DocumentLock::Attempt other = DocumentLock::TryAcquire(file, "clx");
+    ASSERT_TRUE(other.lock) << "New lets go of it";
+    const std::vector<uint8_t> theirs = ReadFileBytes(file);
+
+    const struct {
+        ConfirmResult answer;
+        bool opened, readOnly;
+    } cases[] = {{ConfirmResult::Yes, true, true}, {ConfirmResult::No, true, false}, {ConfirmResult::Cancel, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        Execute("acNew");
+        ui.ClearCalls();
+        ui.QueueOpenResult(file);
+        ui.QueueAnswer(c.answer);
+        Execute("acOpen");
+        ASSERT_EQ(ui.Messages().size(), 1u);
+        const UiCall asked = ui.Messages()[0];
+        EXPECT_EQ(asked.kind, UiCallKind::Confirm);
+        for (const std::string& part : {file, " (clx, process " + std::to_string(::getpid()) + ") since ",
+                                        std::string("read-only"), std::string("copy")})
+            EXPECT_NE(asked.text.find(part), std::string::npos) << part << " in " << asked.text;
+        EXPECT_EQ(HasRow("Mine"), c.opened);
+        EXPECT_EQ(w->Doc().ReadOnly(), c.readOnly);
+        EXPECT_EQ(w->Doc().FileName(), c.readOnly ? file : "");
+        EXPECT_FALSE(w->Doc().Lock());
+    }
+
+    // Read-only: Save asks for a name, and their file is refused with them named.
+    Execute("acNew");
+    ui.QueueOpenResult(file);
+    ui.QueueAnswer(ConfirmResult::Yes);
+    Execute("acOpen");
+    EXPECT_NE(w->Caption().find("read-only"), std::string::npos) << w->Caption();
+    TypeRow("More");
+    ui.ClearCalls();
+    ui.QueueSaveResult(file);
+    Execute("acSaveDirect");
+    EXPECT_EQ(Dialogs(UiCallKind::SaveFileDialog).size(), 1u);
+    ASSERT_EQ(ui.Texts(UiCallKind::Error).size(), 1u);
+    const std::string refused = ui.Texts(UiCallKind::Error)[0];
+    EXPECT_NE(refused.find(file + " is open for changes by "), std::string::npos) << refused;
+    EXPECT_NE(refused.find("(clx, process " + std::to_string(::getpid()) + ")"), std::string::npos) << refused;
+    EXPECT_EQ(ReadFileBytes(file), theirs);
+    EXPECT_TRUE(w->Doc().Modified());
+    const std::string mine = (docs / "mine.cxz").string();
+    ui.QueueSaveResult(mine);
+    Execute("acSaveDirect");
+    EXPECT_EQ(w->Doc().FileName(), mine);
+    EXPECT_FALSE(w->Doc().ReadOnly());
+    EXPECT_FALSE(w->Doc().Modified());
+    EXPECT_TRUE(DocumentLock::TryAcquire(mine, "clx").holder) << "the new name is the window's";
 }
 
 }  // namespace

@@ -260,5 +260,75 @@ TEST_F(DocumentScenario, InsertSeriesPastTheTableLimitIsRefusedWhole) {
     EXPECT_EQ(fs::last_write_time(file), before);
 }
 
+// Someone wrote the open document behind the window (a copy over it, a program that ignores its
+// lock): Save asks first, naming the file, and each answer does what it says.
+TEST_F(DocumentScenario, SaveAsksWhenTheFileChangedBehindTheWindow) {
+    const auto noteOnDisk = [](const std::string& file) {
+        Document d;
+        d.Load(file);
+        return d.Rtf("redNote");
+    };
+    const struct {
+        const char* answer;
+        std::deque<QMessageBox::StandardButton> buttons;   // the question, then any next one
+        const char* onDisk;
+        const char* shown;
+        bool copy;
+    } cases[] = {
+        {"keep mine", {QMessageBox::Yes}, "Mine", "Mine", false},
+        {"take theirs", {QMessageBox::No, QMessageBox::Yes}, "Theirs", "Theirs", false},
+        {"mine as a copy", {QMessageBox::Cancel}, "Theirs", "Mine", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const std::string file = (dir / ("matter" + std::to_string(++n) + ".cxz")).string();
+        const std::string copy = (dir / ("mine" + std::to_string(n) + ".cxz")).string();
+        Start();
+        TypeNote("First");
+        fileNames.push_back(file);
+        Trigger("acSaveAs");
+        ASSERT_EQ(w->Model().Doc().FileName(), file);
+        {
+            Document theirs;
+            theirs.Load(file);
+            theirs.Rtf("redNote") = "{\\rtf1\\ansi Theirs\\par}";
+            theirs.Save(file);
+        }
+        TypeNote(" Mine");
+        messages.clear();
+        buttons = c.buttons;
+        if (c.copy) fileNames.push_back(copy);
+        Trigger("acSaveDirect");
+        ASSERT_FALSE(messages.empty());
+        EXPECT_NE(messages[0].find(file + " has been changed on disk"), std::string::npos) << messages[0];
+        EXPECT_TRUE(buttons.empty()) << "every question was asked";
+        EXPECT_NE(noteOnDisk(file).find(c.onDisk), std::string::npos) << noteOnDisk(file);
+        EXPECT_TRUE(Notes().contains(c.shown)) << Notes().toStdString();
+        EXPECT_FALSE(Marked());
+        EXPECT_EQ(fs::exists(copy), c.copy);
+        if (c.copy) {
+            EXPECT_NE(noteOnDisk(copy).find("Mine"), std::string::npos);
+            EXPECT_TRUE(Title().contains("mine" + QString::number(n) + ".cxz")) << Title().toStdString();
+        }
+    }
+}
+
+
+// A document another program has open for changes, opened from the command line: the window
+// says who has it and, answered Yes, shows it read-only.
+TEST_F(DocumentScenario, ADocumentInUseOpensReadOnly) {
+    const std::string file = DemoCopy("matter.cxz");
+    DocumentLock::Attempt other = DocumentLock::TryAcquire(file, "clx");
+    ASSERT_TRUE(other.lock) << other.problem;
+    buttons = {QMessageBox::Yes};
+    Start(file);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(file + " is open for changes by "), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("(clx, process " + std::to_string(::getpid()) + ")"), std::string::npos);
+    EXPECT_EQ(w->Model().Doc().FileName(), file);
+    EXPECT_TRUE(Title().contains("read-only")) << Title().toStdString();
+}
+
 }  // namespace
 }  // namespace clx::gui
