@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/main_window.h"
+#include "files/document_check.h"
 #include "platform/format.h"
 
 namespace clx {
@@ -63,7 +64,12 @@ bool TFMain::RecoveryTick() {
     } catch (const std::exception&) {
         return false;   // tried again after the next change
     }
-    return recovery_->Write(image, Doc().FileName(), clock_());
+    return recovery_->Write(image, RecoveryName(), clock_());
+}
+
+std::string TFMain::RecoveryName() {
+    // A copy of a damaged document restores untitled, so that no save can land on the damaged file.
+    return Doc().Damaged() ? std::string() : Doc().FileName();
 }
 
 bool TFMain::OfferRecovery() {
@@ -80,20 +86,22 @@ bool TFMain::OfferRecovery() {
             recovery_->Remove(copy);
             continue;
         }
+        LoadReport report;
         try {
             BusyCursor busy(ui_);
-            Doc().Restore(copy.copyFile, copy.documentName);
+            report = Doc().Restore(copy.copyFile, copy.documentName);
         } catch (const DocumentError& e) {
             ui_.Error(e.what());
             recovery_->Remove(copy);
             continue;
         }
         AfterDocumentChange();
+        if (HasDamage(report)) ui_.Error(DamageMessage(copy.copyFile, report), "Damaged Document");
         restored_ = true;
         Doc().MarkModified();
         UpdateCaption();
         // Kept under this program's copy at once, before the old one goes.
-        if (recovery_->Write(Doc().Snapshot(), Doc().FileName(), clock_())) recovery_->Remove(copy);
+        if (recovery_->Write(Doc().Snapshot(), RecoveryName(), clock_())) recovery_->Remove(copy);
         return true;
     }
     return false;

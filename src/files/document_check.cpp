@@ -1,0 +1,249 @@
+#include "files/document_check.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "files/tablestream.h"
+#include "platform/datetime.h"
+
+namespace clx {
+
+namespace {
+
+constexpr std::array<std::string_view, kDocumentSections.size()> kPartNames = {{
+    "the document's settings",
+    "Chronology sheet: time zones",
+    "Chronology sheet: events",
+    "Notes sheet",
+    "Interval sheet",
+    "Multiple sheet: results",
+    "Repeat sheet",
+    "print layout: page header",
+    "print layout: page footer",
+    "Multiple sheet: dates",
+    "Interval report title",
+    "Multiple report title",
+    "Repeat report title",
+    "Chronology report title",
+    "Birthdays sheet",
+    "Plan sheet: steps",
+    "Plan sheet: dates",
+    "Math sheet",
+    "Plan report title",
+    "Math report title",
+    "Birthdays report title",
+    "output settings (print and export choices)",
+    "Plan sheet: field values",
+    "Pro-rata sheet",
+    "Pro-rata report title",
+}};
+
+// Collects a section's payload whatever its kind.
+class Payload : public RtfContent {
+public:
+    std::string SaveRtf() const override { return {}; }
+    void LoadRtf(std::string_view b) override { bytes.assign(b.begin(), b.end()); }
+    std::vector<uint8_t> bytes;
+};
+
+bool IsWhitespaceOrZero(uint8_t c) { return c == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+std::string_view DocumentPartName(size_t index) { return index < kPartNames.size() ? kPartNames[index] : "a part"; }
+
+std::string CheckRtfBytes(std::span<const uint8_t> rtf) {
+    static constexpr std::string_view kStart = "{\\rtf";
+    if (rtf.size() < kStart.size() || std::memcmp(rtf.data(), kStart.data(), kStart.size()) != 0)
+        return "it is not rich text";
+    const auto isLetter = [](uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    int depth = 0;
+    size_t i = 0;
+    while (i < rtf.size()) {
+        const uint8_t c = rtf[i];
+        if (c == '{') {
+            ++depth;
+            ++i;
+        } else if (c == '}') {
+            ++i;
+            if (--depth == 0) break;
+        } else if (c == '\\') {
+            ++i;
+            if (i < rtf.size() && isLetter(rtf[i])) {
+                const size_t word = i;
+                while (i < rtf.size() && isLetter(rtf[i])) ++i;
+                const std::string_view name(reinterpret_cast<const char*>(rtf.data() + word), i - word);
+                const size_t digits = i;
+                if (i < rtf.size() && rtf[i] == '-') ++i;
+                long long n = 0;
+                while (i < rtf.size() && rtf[i] >= '0' && rtf[i] <= '9' && n < (1LL << 40)) n = n * 10 + (rtf[i++] - '0');
+                if (i < rtf.size() && rtf[i] == ' ') ++i;
+                // \binN is followed by N bytes of anything.
+                if (name == "bin" && i > digits) {
+                    if (static_cast<unsigned long long>(n) > rtf.size() - i) return "its binary data is cut short";
+                    i += static_cast<size_t>(n);
+                }
+            } else if (i < rtf.size()) {
+                ++i;
+            }
+        } else {
+            if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
+                return fmt::format("it holds the control character {:#04x} at byte {}", c, i + 1);
+            ++i;
+        }
+    }
+    if (depth > 0) return "it is cut short (its groups do not close)";
+    if (!std::all_of(rtf.begin() + static_cast<std::ptrdiff_t>(i), rtf.end(), IsWhitespaceOrZero))
+        return fmt::format("{} bytes follow its end", rtf.size() - i);
+    return {};
+}
+
+std::vector<std::string> RepairDocumentHeader(std::span<uint8_t> h) {
+    std::vector<std::string> cleared;
+    const auto f64 = [&](size_t off) {
+        double v;
+        std::memcpy(&v, h.data() + off, sizeof v);
+        return v;
+    };
+    const auto i64 = [&](size_t off, size_t width) {
+        int64_t v = 0;
+        if (width == 2) { int16_t x; std::memcpy(&x, h.data() + off, 2); v = x; }
+        if (width == 4) { int32_t x; std::memcpy(&x, h.data() + off, 4); v = x; }
+        if (width == 8) std::memcpy(&v, h.data() + off, 8);
+        return v;
+    };
+    for (const HeaderFieldInfo& f : DocumentHeaderFields()) {
+        if (static_cast<size_t>(f.offset) + f.width > h.size()) continue;
+        const bool ranged = f.lo != 0 || f.hi != 0;
+        bool bad = false;
+        switch (f.type) {
+        case HeaderFieldType::Boolean: bad = h[f.offset] > 1; break;
+        case HeaderFieldType::Index: bad = ranged && (h[f.offset] < f.lo || h[f.offset] > f.hi); break;
+        case HeaderFieldType::Float: bad = !std::isfinite(f64(f.offset)); break;
+        case HeaderFieldType::Date: {
+            const double d = f64(f.offset);
+            bad = !std::isfinite(d) || (d != 0 && (std::trunc(d) < kMinDateSerial || std::trunc(d) > kMaxDateSerial));
+            break;
+        }
+        case HeaderFieldType::ShortString: {
+            const size_t len = h[f.offset];
+            bad = len > f.Capacity() || !CheckTextBytes(h.subspan(f.offset + 1u, len)).empty();
+            break;
+        }
+        case HeaderFieldType::Int16:
+        case HeaderFieldType::Int32:
+        case HeaderFieldType::Int64: {
+            const int64_t v = i64(f.offset, f.width);
+            bad = ranged && v != 0 && (v < f.lo || v > f.hi);   // 0: never set
+            break;
+        }
+        case HeaderFieldType::BitSet:
+        case HeaderFieldType::Bit: break;
+        }
+        if (!bad) continue;
+        std::fill_n(h.begin() + f.offset, f.width, uint8_t{0});
+        cleared.emplace_back(f.name);
+    }
+    return cleared;
+}
+
+std::vector<int> RepairToolRecs(std::span<uint8_t> records) {
+    std::vector<int> reset;
+    static constexpr size_t kNames[] = {6, 87, 168, 249};
+    for (size_t i = 0; (i + 1) * kToolRecSize <= records.size(); ++i) {
+        const std::span<uint8_t> r = records.subspan(i * kToolRecSize, kToolRecSize);
+        bool bad = r[0] > 1 || r[1] > static_cast<uint8_t>(OutputDestination::Calendar) ||
+                   r[2] > static_cast<uint8_t>(CsvDelimiter::Tab) || r[3] > 1;
+        for (size_t off : kNames) bad = bad || r[off] > 80 || !CheckTextBytes(r.subspan(off + 1, r[off])).empty();
+        if (!bad) continue;
+        std::fill(r.begin(), r.end(), uint8_t{0});
+        reset.push_back(static_cast<int>(i));
+    }
+    return reset;
+}
+
+CheckedDocument CheckDocumentImage(std::vector<uint8_t> image) {
+    CheckedDocument out;
+    SectionStream s(std::move(image));
+    for (size_t i = 0; i < kDocumentSections.size(); ++i) {
+        const DocumentSection& sec = kDocumentSections[i];
+        CheckedSection& c = out[i];
+        Payload p;
+        c.result = s.StreamSection(p, sec.id, sec.label);
+        switch (c.result) {
+        case SectionResult::End: c.problem = "missing: the file ends before it"; continue;
+        case SectionResult::OtherId: c.problem = "missing: the file holds something else in its place"; continue;
+        case SectionResult::Empty: c.problem = "empty: the file holds nothing for it"; continue;
+        case SectionResult::Damaged: {
+            c.error = s.LastError();
+            const std::string prefix = std::string(sec.label) + ": ";
+            c.problem = c.error.rfind(prefix, 0) == 0 ? c.error.substr(prefix.size()) : c.error;
+            continue;
+        }
+        default: break;
+        }
+        std::string why;
+        if (sec.kind == SectionKind::Raw) {
+            const bool isHeader = sec.object == "DocumentHeader";
+            const size_t expected = isHeader ? kDocumentHeaderSize : kToolRecSize * kToolRecCount;
+            std::vector<std::string> fixes;
+            if (isHeader) {
+                fixes = RepairDocumentHeader(p.bytes);
+            } else {
+                for (int r : RepairToolRecs(p.bytes)) {
+                    const std::string_view sheet = SheetOutputName(r);
+                    fixes.push_back(sheet.empty() ? fmt::format("record {}", r + 1) : std::string(sheet));
+                }
+            }
+            if (p.bytes.size() < expected)
+                why = fmt::format("cut short: {} of its {} bytes", p.bytes.size(), expected);
+            else if (p.bytes.size() > expected)
+                why = fmt::format("{} bytes where {} belong", p.bytes.size(), expected);
+            if (!fixes.empty()) {
+                std::string list;
+                for (const std::string& f : fixes) list += (list.empty() ? "" : ", ") + f;
+                why += fmt::format("{}{} could not be read and {} cleared ({})", why.empty() ? "" : "; ",
+                                   isHeader ? "settings" : "the output settings of some sheets",
+                                   isHeader ? "were" : "were reset", list);
+            }
+            c.payload = std::move(p.bytes);
+            c.problem = std::move(why);
+            continue;
+        }
+        why = sec.kind == SectionKind::Text ? CheckRtfBytes(p.bytes) : CheckTableImage(p.bytes);
+        if (why.empty()) {
+            c.payload = std::move(p.bytes);
+            continue;
+        }
+        c.result = SectionResult::Damaged;
+        c.error = fmt::format("{}: {}", sec.label, why);
+        c.problem = std::move(why);
+    }
+    return out;
+}
+
+bool HasDamage(const LoadReport& report) {
+    return std::any_of(report.begin(), report.end(), [](const SectionOutcome& o) { return !o.problem.empty(); });
+}
+
+std::string DamageList(const LoadReport& report, std::string_view separator) {
+    std::string list;
+    for (const SectionOutcome& o : report) {
+        if (o.problem.empty()) continue;
+        if (!list.empty()) list += separator;
+        list += fmt::format("{}: {}", DocumentPartName(o.index), o.problem);
+    }
+    return list;
+}
+
+std::string DamageMessage(std::string_view fileName, const LoadReport& report) {
+    return fmt::format(
+        "{} is damaged. These parts of it are lost or cut:\n\n{}\n\nWhat could be read is open; a lost sheet is "
+        "empty. The damaged file is left as it is: save the document under a new name to keep it.",
+        fileName, "- " + DamageList(report, "\n- "));
+}
+
+}  // namespace clx
