@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/document.h"
@@ -20,6 +21,7 @@ struct DamagedDocument {
     std::string name;
     std::vector<uint8_t> plain;   // the inflated image
     int part;                     // index into kDocumentSections that must be named, or kRefused
+    bool alone;                   // the only part lost: the sections after a bad length are found again
 };
 
 // Where each section's 32-byte heading starts in a plain image.
@@ -100,7 +102,9 @@ inline std::vector<DamagedDocument> DamagedDocuments(const std::vector<uint8_t>&
     };
     std::vector<DamagedDocument> out;
     for (const Mutation& m : mutations) {
-        DamagedDocument d{m.name, sound, m.part};
+        // Cuts lose what follows them too.
+        const bool alone = m.part != kRefused && std::string_view(m.name).substr(0, 4) != "cut ";
+        DamagedDocument d{m.name, sound, m.part, alone};
         m.edit(d.plain);
         out.push_back(std::move(d));
     }

@@ -41,14 +41,6 @@ constexpr std::array<std::string_view, kDocumentSections.size()> kPartNames = {{
     "Pro-rata report title",
 }};
 
-// Collects a section's payload whatever its kind.
-class Payload : public RtfContent {
-public:
-    std::string SaveRtf() const override { return {}; }
-    void LoadRtf(std::string_view b) override { bytes.assign(b.begin(), b.end()); }
-    std::vector<uint8_t> bytes;
-};
-
 bool IsWhitespaceOrZero(uint8_t c) { return c == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
@@ -165,26 +157,110 @@ std::vector<int> RepairToolRecs(std::span<uint8_t> records) {
     return reset;
 }
 
+namespace {
+
+// Bytes 4..31 of a section heading as every save writes them: zeros, the mark, zeros.
+bool PlainHeading(const std::vector<uint8_t>& b, size_t p) {
+    static constexpr uint8_t kMark[8] = {7, '1', '2', '3', '4', '5', '6', '7'};
+    const auto zero = [&](size_t from, size_t n) {
+        return std::all_of(b.begin() + static_cast<std::ptrdiff_t>(p + from),
+                           b.begin() + static_cast<std::ptrdiff_t>(p + from + n), [](uint8_t x) { return x == 0; });
+    };
+    return zero(4, 4) && std::memcmp(b.data() + p + 12, kMark, sizeof kMark) == 0 && zero(20, 12);
+}
+
+int32_t I32At(const std::vector<uint8_t>& b, size_t p) {
+    int32_t v;
+    std::memcpy(&v, b.data() + p, sizeof v);
+    return v;
+}
+
+// A heading of the id at p, as a save writes it, whose payload lies within the image.
+bool SectionAt(const std::vector<uint8_t>& b, size_t p, int32_t id) {
+    if (b.size() < kSectionHeaderSize || p > b.size() - kSectionHeaderSize) return false;
+    const int32_t size = I32At(b, p + 8);
+    return I32At(b, p) == id && size >= 0 && static_cast<size_t>(size) <= b.size() - p - kSectionHeaderSize &&
+           PlainHeading(b, p);
+}
+
+}  // namespace
+
 CheckedDocument CheckDocumentImage(std::vector<uint8_t> image) {
     CheckedDocument out;
-    SectionStream s(std::move(image));
+    const std::vector<uint8_t>& b = image;
+    const size_t end = b.size();
+    size_t pos = 0;
+    size_t scanFrom = 0;             // the payload of the last section read: a damaged length may hide the next in it
+    bool placeLost = false;          // a section before was not where it belonged
+    std::optional<std::vector<size_t>> headings;   // where plain headings start, found once when needed
     for (size_t i = 0; i < kDocumentSections.size(); ++i) {
         const DocumentSection& sec = kDocumentSections[i];
         CheckedSection& c = out[i];
-        Payload p;
-        c.result = s.StreamSection(p, sec.id, sec.label);
-        switch (c.result) {
-        case SectionResult::End: c.problem = "missing: the file ends before it"; continue;
-        case SectionResult::OtherId: c.problem = "missing: the file holds something else in its place"; continue;
-        case SectionResult::Empty: c.problem = "empty: the file holds nothing for it"; continue;
-        case SectionResult::Damaged: {
-            c.error = s.LastError();
-            const std::string prefix = std::string(sec.label) + ": ";
-            c.problem = c.error.rfind(prefix, 0) == 0 ? c.error.substr(prefix.size()) : c.error;
+        const auto lost = [&](SectionResult r, std::string why) {
+            c.result = r;
+            if (r == SectionResult::Damaged) c.error = fmt::format("{}: {}", sec.label, why);
+            c.problem = std::move(why);
+        };
+        if (!SectionAt(b, pos, sec.id)) {
+            // Not where it belongs: a length before it may be damaged, so look for its heading.
+            if (!headings) {
+                headings.emplace();
+                for (size_t q = 0; end >= kSectionHeaderSize && q <= end - kSectionHeaderSize;) {
+                    const void* m = std::memchr(b.data() + q + 12, 7, end - q - 12);   // the mark's length byte
+                    if (!m) break;
+                    const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(m) - b.data()) - 12;
+                    if (at > end - kSectionHeaderSize) break;
+                    if (PlainHeading(b, at)) headings->push_back(at);
+                    q = at + 1;
+                }
+            }
+            const auto found = std::find_if(headings->begin(), headings->end(),
+                                            [&](size_t q) { return q >= scanFrom && SectionAt(b, q, sec.id); });
+            if (found != headings->end()) {
+                pos = *found;
+            } else if (pos >= end) {
+                lost(SectionResult::End,
+                     placeLost ? "missing: lost with the damage before it" : "missing: the file ends before it");
+                continue;
+            } else if (end - pos < kSectionHeaderSize) {
+                lost(SectionResult::Damaged, "the section heading is cut short");
+                pos = end;
+                placeLost = true;
+                continue;
+            } else {
+                const int32_t id = I32At(b, pos);
+                const int32_t size = I32At(b, pos + 8);
+                if (!PlainHeading(b, pos)) {
+                    lost(SectionResult::End,
+                         placeLost ? "missing: lost with the damage before it" : "missing: not found in the file");
+                } else if (size < 0) {
+                    lost(SectionResult::Damaged, fmt::format("its length is negative ({})", size));
+                    pos += kSectionHeaderSize;
+                } else if (id != sec.id) {
+                    lost(SectionResult::OtherId, "missing: the file holds something else in its place");
+                    pos += kSectionHeaderSize + std::min(static_cast<size_t>(size), end - pos - kSectionHeaderSize);
+                } else {
+                    lost(SectionResult::Damaged,
+                         fmt::format("its length runs {} bytes past the end of the file",
+                                     static_cast<size_t>(size) - (end - pos - kSectionHeaderSize)));
+                    pos += kSectionHeaderSize;
+                }
+                placeLost = true;
+                continue;
+            }
+        }
+        const size_t n = static_cast<size_t>(I32At(b, pos + 8));
+        scanFrom = pos + kSectionHeaderSize;
+        pos = scanFrom + n;
+        if (n == 0) {
+            lost(SectionResult::Empty, "empty: the file holds nothing for it");
             continue;
         }
-        default: break;
-        }
+        struct {
+            std::vector<uint8_t> bytes;
+        } p;
+        p.bytes.assign(b.begin() + static_cast<std::ptrdiff_t>(scanFrom), b.begin() + static_cast<std::ptrdiff_t>(pos));
+        c.result = SectionResult::Loaded;
         std::string why;
         if (sec.kind == SectionKind::Raw) {
             const bool isHeader = sec.object == "DocumentHeader";
@@ -205,9 +281,9 @@ CheckedDocument CheckDocumentImage(std::vector<uint8_t> image) {
             if (!fixes.empty()) {
                 std::string list;
                 for (const std::string& f : fixes) list += (list.empty() ? "" : ", ") + f;
-                why += fmt::format("{}{} could not be read and {} cleared ({})", why.empty() ? "" : "; ",
-                                   isHeader ? "settings" : "the output settings of some sheets",
-                                   isHeader ? "were" : "were reset", list);
+                why += fmt::format("{}{} held what they cannot hold and {}: {}", why.empty() ? "" : "; ",
+                                   isHeader ? "these settings" : "the output settings of these sheets",
+                                   isHeader ? "were cleared" : "were reset", list);
             }
             c.payload = std::move(p.bytes);
             c.problem = std::move(why);

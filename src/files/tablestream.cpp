@@ -63,8 +63,15 @@ double FloatOf(const Value& v) {
     return 0;
 }
 
+// Control characters other than tab, CR and LF are not text (the reader takes them for damage).
 std::string StoredText(const FieldDef& d, const std::string& s) {
-    return IsTextField(d.type) ? Utf8ToCp1252(s) : s;
+    if (!IsTextField(d.type)) return s;
+    std::string t = Utf8ToCp1252(s);
+    std::erase_if(t, [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F;
+    });
+    return t;
 }
 
 // Days counted from 1 January of year 1 as day 1.

@@ -2,6 +2,7 @@
 // ones read exactly as before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -55,9 +56,10 @@ TEST_F(DamagedDocuments, TheShippedDocumentsReadSoundAndWriteBackTheSameBytes) {
     }
 }
 
-// Each damaged copy, plain and deflated, is refused or opens saying which part it lost; it is
-// never written over, under any spelling of its name; saved under a new name, what could be
-// read reads back sound.
+// Each damaged copy, plain and deflated, is refused or opens saying which part it lost (and,
+// but for a cut, no other: a part after a damaged length is found again); it is never written
+// over, under any spelling of its name; saved under a new name, what could be read reads back
+// sound.
 TEST_F(DamagedDocuments, EachIsRefusedOrNamesWhatWasLostAndIsNeverWrittenOver) {
     const std::string other = (dir / "other.cxz").string();
     for (const auto& c : testing::DamagedDocuments(Plain(kRsc + "demo.cxz"))) {
@@ -77,6 +79,10 @@ TEST_F(DamagedDocuments, EachIsRefusedOrNamesWhatWasLostAndIsNeverWrittenOver) {
             ASSERT_NO_THROW(report = d.Load(file.string())) << what;
             const SectionOutcome& lost = report.at(static_cast<size_t>(c.part));
             EXPECT_FALSE(lost.problem.empty()) << what << ": " << DamageList(report, "; ");
+            if (c.alone) {
+                EXPECT_EQ(std::count_if(report.begin(), report.end(), [](const SectionOutcome& o) { return !o.problem.empty(); }), 1)
+                    << what << ": " << DamageList(report, "; ");
+            }
             const DocumentSection& sec = kDocumentSections[static_cast<size_t>(c.part)];
             if (sec.kind == SectionKind::Table) {
                 EXPECT_TRUE(d.CarriedTable(sec.object).empty()) << what;
@@ -139,6 +145,18 @@ TEST(DocumentCheck, TextsAndTablesAsTheWritersWriteThem) {
     t.AppendRaw({std::string("tab\there"), std::string("line\r\nnext")});
     const std::vector<uint8_t> img = SaveToStream(t);
     EXPECT_EQ(CheckTableImage(img), "");
+    // What the writers are given with other control characters they write without them, so
+    // that what they write reads as sound.
+    MemTable bell("taOne");
+    bell.AddField("Name", FieldType::String, 20);
+    bell.AppendRaw({std::string("bell\x07\x7f")});
+    const std::vector<uint8_t> rung = SaveToStream(bell);
+    EXPECT_EQ(CheckTableImage(rung), "");
+    LoadFromStream(bell, rung);
+    EXPECT_EQ(bell.RowValues(0)[0], Value(std::string("bell")));
+    DocumentHeader h;
+    EXPECT_THROW(h.Set(hdr::edChrHdg, "bell\x07"), HeaderFieldError);
+    EXPECT_NO_THROW(h.Set(hdr::edChrHdg, "tab\there"));
     // Every cut but the one after the field list (a table without rows) is told.
     t.EmptyTable();
     ASSERT_EQ(CheckTableImage(std::span(img).first(SaveToStream(t).size())), "");
