@@ -64,7 +64,8 @@ inline void CheckDocumentImage(std::span<const uint8_t> data) {
     const auto once = d->WriteImage(false);
     auto again = MakeFuzzDocument();
     const LoadReport back = again->ReadImage(once, false);
-    RequireDoc(!HasDamage(back), "a written document reads back as damaged");
+    if (HasDamage(back))
+        throw std::logic_error("a written document reads back as damaged: " + DamageList(back, "; "));
     RequireDoc(again->WriteImage(false) == once, "a document image does not read back to the same bytes");
 }
 

@@ -1,5 +1,7 @@
 #include "files/document.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -259,8 +261,12 @@ LoadReport Document::Apply(CheckedSection* sections, bool emptyLost) {
         SectionOutcome o{i, c.result, c.error, c.problem};
         if (sec.kind == SectionKind::Raw) {
             if (c.payload) {
-                const std::span<uint8_t> record = sec.object == "DocumentHeader" ? header.Bytes() : tools.Bytes();
+                const bool isHeader = sec.object == "DocumentHeader";
+                const std::span<uint8_t> record = isHeader ? header.Bytes() : tools.Bytes();
                 std::copy_n(c.payload->begin(), std::min(c.payload->size(), record.size()), record.begin());
+                // A short payload meets what the record held before inside a field: check it whole.
+                const size_t more = isHeader ? RepairDocumentHeader(record).size() : RepairToolRecs(record).size();
+                if (more > 0) o.problem += fmt::format("; {} more cleared where the part was cut", more);
             }
             report.push_back(std::move(o));
             continue;

@@ -223,8 +223,9 @@ public:
     bool IsNewDocumentName(std::string_view name) const;
 
     // The whole file image, and reading one: the sections in order, then (reading) the
-    // output-record rule and a refresh of taPro. A damaged section is skipped and its object
-    // keeps what it held; a compressed image that cannot be inflated throws StreamError and
+    // output-record rule and a refresh of taPro. Every section is checked first
+    // (document_check.h); a lost or damaged one is skipped, its object keeps what it held and
+    // the report says why; a compressed image that cannot be inflated throws StreamError and
     // changes nothing.
     std::vector<uint8_t> WriteImage(bool compressed);
     LoadReport ReadImage(std::vector<uint8_t> image, bool compressed);
