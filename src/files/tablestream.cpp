@@ -63,14 +63,20 @@ double FloatOf(const Value& v) {
     return 0;
 }
 
-// Control characters other than tab, CR and LF are not text (the reader takes them for damage).
+// Control characters other than tab, CR and LF are not text: texts are written and read
+// without them (a document check takes them for damage), zeros aside, which the reader keeps
+// where the field does.
+void DropControls(std::string& s, bool zeros) {
+    std::erase_if(s, [zeros](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return (c < 0x20 && c != '\t' && c != '\r' && c != '\n' && (zeros || c != 0)) || c == 0x7F;
+    });
+}
+
 std::string StoredText(const FieldDef& d, const std::string& s) {
     if (!IsTextField(d.type)) return s;
     std::string t = Utf8ToCp1252(s);
-    std::erase_if(t, [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F;
-    });
+    DropControls(t, true);
     return t;
 }
 
@@ -187,7 +193,9 @@ Value TextValue(const FieldDef& d, std::span<const uint8_t> bytes) {
         s.resize(std::min(s.find('\0'), s.size()));
         if (d.size > 0 && s.size() > static_cast<size_t>(d.size)) s.resize(static_cast<size_t>(d.size));
     }
-    return IsTextField(d.type) ? Cp1252ToUtf8(s) : s;
+    if (!IsTextField(d.type)) return s;
+    DropControls(s, false);
+    return Cp1252ToUtf8(s);
 }
 
 // Single-byte text fields keep only what the code page has (as they would when saved), and a
@@ -196,6 +204,7 @@ Value WideTextValue(const FieldDef& d, std::span<const uint8_t> utf16) {
     std::string s = Utf16ToUtf8(utf16);
     if (IsTextField(d.type)) s = Cp1252ToUtf8(Utf8ToCp1252(s));
     if (d.type == FieldType::String) s.resize(std::min(s.find('\0'), s.size()));
+    if (IsTextField(d.type)) DropControls(s, false);
     return s;
 }
 
