@@ -91,7 +91,7 @@ inline std::vector<DamagedDocument> DamagedDocuments(const std::vector<uint8_t>&
         {"a flipped bit in a field's size", flip(payload(17) + 15, 0x01), 17},
         {"a heading that runs into zero bytes", [&](std::vector<uint8_t>& b) { b.at(payload(0) + 93) = 255; }, 0},
         {"a yes/no setting holding 7", [&](std::vector<uint8_t>& b) { b.at(payload(0) + 89) = 7; }, 0},
-        {"an output choice out of its list", [&](std::vector<uint8_t>& b) { b.at(payload(21) + 1) = 99; }, 21},
+        {"an output yes/no holding 7", [&](std::vector<uint8_t>& b) { b.at(payload(21) + 3) = 7; }, 21},
         {"a zero-filled table", fill(payload(15), size(15), 0), 15},
         {"zero-filled notes", fill(payload(3), size(3), 0), 3},
         {"control characters in the notes", fill(payload(3) + size(3) / 2, 8, 0x01), 3},

@@ -100,20 +100,13 @@ std::vector<std::string> RepairDocumentHeader(std::span<uint8_t> h) {
         std::memcpy(&v, h.data() + off, sizeof v);
         return v;
     };
-    const auto i64 = [&](size_t off, size_t width) {
-        int64_t v = 0;
-        if (width == 2) { int16_t x; std::memcpy(&x, h.data() + off, 2); v = x; }
-        if (width == 4) { int32_t x; std::memcpy(&x, h.data() + off, 4); v = x; }
-        if (width == 8) std::memcpy(&v, h.data() + off, 8);
-        return v;
-    };
     for (const HeaderFieldInfo& f : DocumentHeaderFields()) {
         if (static_cast<size_t>(f.offset) + f.width > h.size()) continue;
-        const bool ranged = f.lo != 0 || f.hi != 0;
+        // Choices and numbers beyond what this program knows may come from a later one, which
+        // the sheets say themselves; a yes/no, a date or a text has one form in every version.
         bool bad = false;
         switch (f.type) {
         case HeaderFieldType::Boolean: bad = h[f.offset] > 1; break;
-        case HeaderFieldType::Index: bad = ranged && (h[f.offset] < f.lo || h[f.offset] > f.hi); break;
         case HeaderFieldType::Float: bad = !std::isfinite(f64(f.offset)); break;
         case HeaderFieldType::Date: {
             const double d = f64(f.offset);
@@ -125,13 +118,10 @@ std::vector<std::string> RepairDocumentHeader(std::span<uint8_t> h) {
             bad = len > f.Capacity() || !CheckTextBytes(h.subspan(f.offset + 1u, len)).empty();
             break;
         }
+        case HeaderFieldType::Index:
         case HeaderFieldType::Int16:
         case HeaderFieldType::Int32:
-        case HeaderFieldType::Int64: {
-            const int64_t v = i64(f.offset, f.width);
-            bad = ranged && v != 0 && (v < f.lo || v > f.hi);   // 0: never set
-            break;
-        }
+        case HeaderFieldType::Int64:
         case HeaderFieldType::BitSet:
         case HeaderFieldType::Bit: break;
         }
@@ -147,8 +137,8 @@ std::vector<int> RepairToolRecs(std::span<uint8_t> records) {
     static constexpr size_t kNames[] = {6, 87, 168, 249};
     for (size_t i = 0; (i + 1) * kToolRecSize <= records.size(); ++i) {
         const std::span<uint8_t> r = records.subspan(i * kToolRecSize, kToolRecSize);
-        bool bad = r[0] > 1 || r[1] > static_cast<uint8_t>(OutputDestination::Calendar) ||
-                   r[2] > static_cast<uint8_t>(CsvDelimiter::Tab) || r[3] > 1;
+        // The choices (destination, delimiter) may be a later program's; the yes/no flags not.
+        bool bad = r[0] > 1 || r[3] > 1;
         for (size_t off : kNames) bad = bad || r[off] > 80 || !CheckTextBytes(r.subspan(off + 1, r[off])).empty();
         if (!bad) continue;
         std::fill(r.begin(), r.end(), uint8_t{0});

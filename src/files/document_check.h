@@ -36,11 +36,12 @@ CheckedDocument CheckDocumentImage(std::vector<uint8_t> image);
 // do not close, control characters); empty when they are.
 std::string CheckRtfBytes(std::span<const uint8_t> rtf);
 // Settings a damaged header holds in fields that cannot hold them (a text longer than its field
-// or with control characters, a yes/no other than 0 or 1, a choice out of its list, a date or
-// number that is none) are cleared, within the first `size` bytes; their names are returned.
+// or with control characters, a yes/no other than 0 or 1, a date or number that is none) are
+// cleared, where the bytes hold the whole field; their names are returned.
 std::vector<std::string> RepairDocumentHeader(std::span<uint8_t> header);
-// Output records that cannot be what a save wrote are zeroed (so that they get their defaults
-// after the read); their indexes are returned.
+// Output records that cannot be what a save wrote (a yes/no other than 0 or 1, a file name too
+// long or with control characters) are zeroed, so that they get their defaults after the read;
+// their indexes are returned.
 std::vector<int> RepairToolRecs(std::span<uint8_t> records);
 
 // True when a part was lost or cut.
