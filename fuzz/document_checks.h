@@ -1,7 +1,8 @@
 #pragma once
 // What the document reader promises for any input: no crash, an image that cannot be
-// inflated changes nothing, and whatever was read writes back to an image that reads back to
-// the same bytes. The first input byte chooses a plain (0) or compressed (1) read. A broken
+// inflated changes nothing, every part not read as written is reported with a reason, and
+// whatever was read writes back to an image that reads back sound (no part reported) to the
+// same bytes. The first input byte chooses a plain (0) or compressed (1) read. A broken
 // promise throws std::logic_error.
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "files/document.h"
+#include "files/document_check.h"
 #include "platform/datetime.h"
 
 namespace clx::fuzz {
@@ -49,16 +51,21 @@ inline void CheckDocumentImage(std::span<const uint8_t> data) {
     std::vector<uint8_t> image(data.begin() + 1, data.end());
     auto d = MakeFuzzDocument();
     const auto before = d->WriteImage(false);
+    LoadReport report;
     try {
-        d->ReadImage(std::move(image), compressed);
+        report = d->ReadImage(std::move(image), compressed);
     } catch (const StreamError&) {
         RequireDoc(compressed, "a plain document image threw");
         RequireDoc(d->WriteImage(false) == before, "a failed document read changed the document");
         return;
     }
+    for (const SectionOutcome& o : report)
+        RequireDoc(o.result == SectionResult::Loaded || !o.problem.empty(), "a part not read is not reported");
     const auto once = d->WriteImage(false);
     auto again = MakeFuzzDocument();
-    again->ReadImage(once, false);
+    const LoadReport back = again->ReadImage(once, false);
+    if (HasDamage(back))
+        throw std::logic_error("a written document reads back as damaged: " + DamageList(back, "; "));
     RequireDoc(again->WriteImage(false) == once, "a document image does not read back to the same bytes");
 }
 

@@ -74,6 +74,7 @@ inline void CheckTableStream(std::span<const uint8_t> data) {
         return;
     }
     const auto once = Image(*t);
+    Require(CheckTableImage(once).empty(), "a written table image is not sound");
     auto again = MakeMixedTable();
     LoadFromStream(*again, once);
     Require(Image(*again) == once, "a table image does not read back to the same bytes");

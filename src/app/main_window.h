@@ -250,6 +250,8 @@ public:
 private:
     void OpenRecent(const std::string& name);
     void WireDocumentLifecycle(const MainWindowSetup& setup);
+    // The document name a recovery copy is kept under.
+    std::string RecoveryName();
     // An export's save dialog, starting where the user last exported.
     std::optional<std::string> ChooseExportFile(FileDialogOptions dialog);
     void OpenDemo();

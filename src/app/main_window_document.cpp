@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/main_window.h"
+#include "files/document_check.h"
 #include "platform/format.h"
 
 namespace clx {
@@ -65,7 +66,12 @@ bool TFMain::RecoveryTick() {
     } catch (const std::exception&) {
         return false;   // tried again after the next change
     }
-    return recovery_->Write(image, Doc().FileName(), clock_());
+    return recovery_->Write(image, RecoveryName(), clock_());
+}
+
+std::string TFMain::RecoveryName() {
+    // A copy of a damaged document restores untitled, so that no save can land on the damaged file.
+    return Doc().Damaged() ? std::string() : Doc().FileName();
 }
 
 bool TFMain::OfferRecovery() {
@@ -82,9 +88,10 @@ bool TFMain::OfferRecovery() {
             recovery_->Remove(copy);
             continue;
         }
+        LoadReport report;
         try {
             BusyCursor busy(ui_);
-            Doc().Restore(copy.copyFile, copy.documentName);
+            report = Doc().Restore(copy.copyFile, copy.documentName);
             ClaimDocumentLock(Doc());
         } catch (const DocumentError& e) {
             ui_.Error(e.what());
@@ -92,11 +99,12 @@ bool TFMain::OfferRecovery() {
             continue;
         }
         AfterDocumentChange();
+        if (HasDamage(report)) ui_.Error(DamageMessage(copy.copyFile, report), "Damaged Document");
         restored_ = true;
         Doc().MarkModified();
         UpdateCaption();
         // Kept under this program's copy at once, before the old one goes.
-        if (recovery_->Write(Doc().Snapshot(), Doc().FileName(), clock_())) recovery_->Remove(copy);
+        if (recovery_->Write(Doc().Snapshot(), RecoveryName(), clock_())) recovery_->Remove(copy);
         return true;
     }
     return false;

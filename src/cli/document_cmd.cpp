@@ -14,6 +14,7 @@
 #include "cli/choices.h"
 #include "cli/commands.h"
 #include "cli/document_support.h"
+#include "files/document_check.h"
 #include "engine/interval.h"
 #include "platform/fileio.h"
 #include "output/delimited.h"
@@ -717,14 +718,6 @@ private:
 
 // ---- opening and saving, shared with the plan commands ---------------------------------------
 
-namespace {
-std::string SectionName(size_t index) {
-    const DocumentSection& s = kDocumentSections.at(index);
-    return fmt::format("{} ({})", s.label, s.object);
-}
-
-}  // namespace
-
 void LockDocument(DocumentSession& s, const std::string& file) {
     if (s.Doc().Lock() && s.Doc().Lock()->Covers(file)) return;
     std::chrono::milliseconds wait(5000);
@@ -756,15 +749,13 @@ void OpenDocument(DocumentSession& s, const std::string& file, bool forWriting, 
     } catch (const DocumentError& e) {
         throw UsageError(fmt::format("DOC: {}", OneLine(e.what())));
     }
-    std::string damaged;
-    for (const SectionOutcome& o : report)
-        if (o.result == SectionResult::Damaged)
-            damaged += (damaged.empty() ? "" : "; ") + SectionName(o.index) + ": " + OneLine(o.error);
-    if (damaged.empty()) return;
+    if (!HasDamage(report)) return;
+    const std::string damaged = OneLine(DamageList(report, "; "));
     if (forWriting)
-        throw Failure(fmt::format("{} has damaged parts ({}); it is left as it is", file, damaged));
-    err << "clx " << command << ": note: " << file << " has damaged parts (" << damaged
-        << "); they show what the document held before them\n";
+        throw Failure(fmt::format("{} is damaged ({}); it is left as it is", file, damaged));
+    // What could be read is shown and the command succeeds; the note says what is missing.
+    err << "clx " << command << ": note: " << file << " is damaged (" << damaged
+        << "); what is shown lacks these parts\n";
 }
 
 void WriteNotes(DocumentSession& s, std::string_view command, std::ostream& err) {

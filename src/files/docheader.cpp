@@ -40,6 +40,11 @@ void WriteShortString(std::span<uint8_t> bytes, size_t offset, size_t capacity, 
     if (sb->size() > capacity)
         throw HeaderFieldError("Setting " + std::string(name) + ": text longer than " +
                                std::to_string(capacity) + " characters");
+    // A reader takes such text for damage.
+    if (std::any_of(sb->begin(), sb->end(), [](unsigned char c) {
+            return (c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F;
+        }))
+        throw HeaderFieldError("Setting " + std::string(name) + ": " + Quoted(utf8) + " has control characters");
     bytes[offset] = static_cast<uint8_t>(sb->size());
     std::memcpy(bytes.data() + offset + 1, sb->data(), sb->size());
 }

@@ -10,6 +10,8 @@
 #include <limits>
 #include <system_error>
 
+#include "files/document_check.h"
+#include "files/tablestream.h"
 #include "platform/fileio.h"
 #include "platform/text.h"
 
@@ -71,6 +73,16 @@ bool FileExists(const std::string& name) {
 std::string FolderOf(const std::string& name, const std::string& fallback) {
     const std::string folder = fs::path(name).parent_path().string();
     return folder.empty() ? fallback : folder;
+}
+
+// The same file, also under another spelling of its path.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    if (fs::equivalent(a, b, ec)) return true;
+    const fs::path pa = fs::weakly_canonical(a, ec);
+    if (ec) return fs::path(a).lexically_normal() == fs::path(b).lexically_normal();
+    const fs::path pb = fs::weakly_canonical(b, ec);
+    return !ec && pa == pb;
 }
 
 int32_t SizeOf(size_t n) {
@@ -269,31 +281,51 @@ std::vector<uint8_t> Document::WriteImage(bool compressed) {
 
 LoadReport Document::ReadImage(std::vector<uint8_t> image, bool compressed) {
     if (compressed) PackStream(image, kPackNormal, PackDirection::Unpack);
+    CheckedDocument checked = CheckDocumentImage(std::move(image));
+    return Apply(checked.data(), false);
+}
+
+LoadReport Document::Apply(CheckedSection* sections, bool emptyLost) {
     CancelPendingEdits();
-    SectionStream s(std::move(image));
     LoadReport report;
     for (size_t i = 0; i < kDocumentSections.size(); ++i) {
         const auto& sec = kDocumentSections[i];
-        SectionResult r;
+        CheckedSection& c = sections[i];
+        SectionOutcome o{i, c.result, c.error, c.problem};
         if (sec.kind == SectionKind::Raw) {
-            r = sec.object == "DocumentHeader" ? s.StreamSection(header.Bytes(), sec.id, sec.label)
-                                               : s.StreamSection(tools.Bytes(), sec.id, sec.label);
-        } else {
-            Slot& slot = SlotOf(sec.object, sec.kind);
-            if (sec.kind == SectionKind::Text) {
-                TextCarrier text(slot.rtf);
-                r = s.StreamSection(text, sec.id, sec.label);
-            } else if (slot.table->FieldCount() == 0) {
-                std::vector<uint8_t> bytes;
-                BytesCarrier carrier(bytes);
-                r = s.StreamSection(carrier, sec.id, sec.label);
-                if (r == SectionResult::Loaded) slot.carried = std::move(bytes);
-            } else {
-                r = s.StreamSection(*slot.table, sec.id, sec.label);
-                if (r == SectionResult::Loaded) slot.carried.clear();
+            if (c.payload) {
+                const bool isHeader = sec.object == "DocumentHeader";
+                const std::span<uint8_t> record = isHeader ? header.Bytes() : tools.Bytes();
+                std::copy_n(c.payload->begin(), std::min(c.payload->size(), record.size()), record.begin());
+                // A short payload meets what the record held before inside a field: check it whole.
+                const size_t more = isHeader ? RepairDocumentHeader(record).size() : RepairToolRecs(record).size();
+                if (more > 0) o.problem += fmt::format("; {} more cleared where the part was cut", more);
+            }
+            report.push_back(std::move(o));
+            continue;
+        }
+        Slot& slot = SlotOf(sec.object, sec.kind);
+        if (c.payload && sec.kind == SectionKind::Text) {
+            slot.rtf.assign(c.payload->begin(), c.payload->end());
+        } else if (c.payload && slot.table->FieldCount() == 0) {
+            slot.carried = std::move(*c.payload);
+        } else if (c.payload) {
+            try {
+                LoadFromStream(*slot.table, *c.payload);
+                slot.carried.clear();
+            } catch (const std::exception& e) {
+                o.result = SectionResult::Damaged;
+                o.error = std::string(sec.label) + ": " + e.what();
+                o.problem = e.what();
             }
         }
-        report.push_back({i, r, r == SectionResult::Damaged ? s.LastError() : std::string()});
+        // A lost part of a file shows nothing rather than what the document held before.
+        if (emptyLost && !o.problem.empty()) {
+            if (slot.table) slot.table->EmptyTable();
+            slot.carried.clear();
+            slot.rtf.clear();
+        }
+        report.push_back(std::move(o));
     }
     tools.ApplyOutputRecordRule(initFileOnOpen);
     Table("taPro").Refresh();
@@ -313,6 +345,13 @@ void Document::SetModified(bool v) {
     if (hooks.modifiedChanged) hooks.modifiedChanged(v);
 }
 
+std::string Document::Caption() const {
+    std::string c = DocumentCaption(Untitled() ? kUntitled : std::string_view(fileName_), size_);
+    if (Damaged()) c += " (damaged)";
+    if (ReadOnly()) c += " - read-only";
+    return c;
+}
+
 bool Document::SaveNeedsName() const {
     const auto same = [&](const std::string& fixed) { return !fixed.empty() && SameTextNoCase(fileName_, fixed); };
     return Untitled() || nameUnconfirmed_ || ReadOnly() || same(paths_.templateFile) || same(paths_.demoFile);
@@ -329,8 +368,18 @@ LoadReport Document::Read(const std::string& name, const std::string& newName) {
         std::vector<uint8_t> bytes = ReadFileBytes(name);
         fileSize = bytes.size();
         if (IsCompressedDocumentName(name)) PackStream(bytes, kPackNormal, PackDirection::Unpack);
+        const bool zeros = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0; });
+        const bool empty = bytes.empty();
+        CheckedDocument checked = CheckDocumentImage(std::move(bytes));
+        // Nothing of it can be read: opening it would show an empty document under its name.
+        if (std::none_of(checked.begin(), checked.end(), [](const CheckedSection& c) { return c.payload.has_value(); }))
+            throw DocumentError(name + ": not a readable document (" +
+                                (empty   ? "the file is empty"
+                                 : zeros ? "it holds only zero bytes"
+                                         : "no part of it can be read") +
+                                ")");
         Call(hooks.clearSkipSelection);
-        report = ReadImage(std::move(bytes), false);
+        report = Apply(checked.data(), true);
         fileName_ = newName;
         stamp_ = stamp;
         readOnlyHolder_.clear();
@@ -355,9 +404,9 @@ LoadReport Document::Read(const std::string& name, const std::string& newName) {
     }
     Call(hooks.headerToControls);
     Call(hooks.afterLoad);
-    // A damaged section was left out: writing in place would lose it for good.
-    nameUnconfirmed_ = std::any_of(report.begin(), report.end(),
-                                   [](const SectionOutcome& o) { return o.result == SectionResult::Damaged; });
+    // A part was lost: writing over the file would lose it for good.
+    nameUnconfirmed_ = HasDamage(report);
+    damagedFile_ = !nameUnconfirmed_ ? std::string() : newName.empty() ? name : newName;
     size_ = SizeOf(fileSize);
     return report;
 }
@@ -394,6 +443,9 @@ LoadReport Document::Restore(const std::string& copyFile, const std::string& ori
 }
 
 void Document::Save(const std::string& fileName) {
+    if (Damaged() && SameFile(fileName, damagedFile_))
+        throw DocumentError(fileName + " is damaged and is not written over: save the document under a new name. "
+                                       "The damaged file stays as it is.");
     try {
         header.WriteSignature();
         // The image first: a document that cannot be written leaves the backups as they were.
@@ -404,6 +456,7 @@ void Document::Save(const std::string& fileName) {
         stamp_ = StampOf(fileName);
         readOnlyHolder_.clear();
         nameUnconfirmed_ = false;
+        damagedFile_.clear();
         size_ = SizeOf(image.size());
     } catch (const std::exception& e) {
         std::string failure = e.what();
@@ -485,6 +538,7 @@ void Document::Clear() {
     }
     header = DocumentHeader{};
     tools = ToolRecs{};
+    damagedFile_.clear();
 }
 
 Document::SavePlan Document::PlanSave(SaveSender sender) {
@@ -610,8 +664,9 @@ bool LoadDocument(Document& doc, UiServices& ui, std::string_view fileName) {
             }
         }
     }
+    LoadReport report;
     try {
-        doc.Load(name);
+        report = doc.Load(name);
     } catch (const DocumentError& e) {
         ui.Error(e.what());
         return false;
@@ -625,6 +680,7 @@ bool LoadDocument(Document& doc, UiServices& ui, std::string_view fileName) {
         doc.SetNameUnconfirmed(true);
         if (doc.hooks.captionChanged) doc.hooks.captionChanged(doc.Caption());
     }
+    if (HasDamage(report)) ui.Error(DamageMessage(doc.DamagedFile(), report), "Damaged Document");
     return true;
 }
 

@@ -85,6 +85,7 @@ struct SectionOutcome {
     size_t index;              // into kDocumentSections
     SectionResult result;
     std::string error;         // for Damaged
+    std::string problem;       // why the part was lost or cut (document_check.h); empty when sound
 };
 using LoadReport = std::vector<SectionOutcome>;
 
@@ -168,6 +169,8 @@ enum NewDefaults : int {
 
 enum class SaveSender { None, Save, SaveAs, SaveDirect };
 
+struct CheckedSection;
+
 class Document {
 public:
     explicit Document(DocumentPaths paths = {});
@@ -218,10 +221,9 @@ public:
     // Save must ask for a name: untitled, a name not confirmed (a damaged read), or one of
     // the program's own documents (the template or the demonstration document).
     bool SaveNeedsName() const;
-    std::string Caption() const {
-        return DocumentCaption(Untitled() ? kUntitled : std::string_view(fileName_), size_) +
-               (ReadOnly() ? " - read-only" : "");
-    }
+    // The caption, with " (damaged)" after it for a damaged document and " - read-only" for one
+    // someone else holds.
+    std::string Caption() const;
     // One writer at a time (document_lock.h): the window holds the lock of the file it shows.
     // A file someone else holds may be open read-only: Save then asks for another name.
     DocumentLock* Lock() const { return lock_.get(); }
@@ -234,20 +236,27 @@ public:
     bool ChangedOnDisk() const;
     // Needs no lock: one of the program's own files, which are never written in place.
     bool IsProgramFile(std::string_view name) const;
+    // Read from a file with lost or cut parts: that file is never written over (Save refuses
+    // it) until the document is saved under another name or another file is read.
+    bool Damaged() const { return !damagedFile_.empty(); }
+    const std::string& DamagedFile() const { return damagedFile_; }
     // One of the two "new.cxz" names (never stored as the last file or a recent file).
     bool IsNewDocumentName(std::string_view name) const;
 
     // The whole file image, and reading one: the sections in order, then (reading) the
-    // output-record rule and a refresh of taPro. A damaged section is skipped and its object
-    // keeps what it held; a compressed image that cannot be inflated throws StreamError and
+    // output-record rule and a refresh of taPro. Every section is checked first
+    // (document_check.h); a lost or damaged one is skipped, its object keeps what it held and
+    // the report says why; a compressed image that cannot be inflated throws StreamError and
     // changes nothing.
     std::vector<uint8_t> WriteImage(bool compressed);
     LoadReport ReadImage(std::vector<uint8_t> image, bool compressed);
 
     // Loads a file (surrounding double quotes removed); the template loads untitled. Throws
-    // DocumentMissingError or DocumentError for a file that cannot be read or inflated: the
-    // document, its name and the last-file setting are then unchanged. A read with a damaged
-    // section leaves the name unconfirmed, so Save asks before writing over the file.
+    // DocumentMissingError or DocumentError for a file that cannot be read or inflated, or of
+    // which no part can be read (all zeros, say): the document, its name and the last-file
+    // setting are then unchanged. A read with a lost or cut part (see the report) empties the
+    // sheets of that part rather than leave another document's rows in them, and makes the
+    // document Damaged.
     LoadReport Load(std::string_view fileName);
     // A recovery copy read as the document it was taken from: named originalName (empty:
     // untitled), marked modified, and neither the last file nor a recent file. Throws as Load.
@@ -255,7 +264,8 @@ public:
     // Writes the document to the file (which becomes its confirmed name): backup of an
     // existing file, signature, atomic replace; clears the modified flags, sets the size and
     // updates the recent list and the last file. A failed write throws DocumentError and
-    // changes nothing: name, size, flags and settings stay as they were.
+    // changes nothing: name, size, flags and settings stay as they were. The file a damaged
+    // document was read from is refused the same way.
     void Save(const std::string& fileName);
     // The whole image as a save would write it (controls copied into the header first, rows
     // being edited left out), for a recovery copy; the document's state does not change.
@@ -292,6 +302,9 @@ private:
     void CaptionChanged();
     TDateTime Today() const;
     Slot& SlotOf(std::string_view name, SectionKind kind) const;
+    // Checked sections (kDocumentSections.size() of them) into the document; emptyLost empties
+    // the tables and texts of lost parts.
+    LoadReport Apply(CheckedSection* sections, bool emptyLost);
 
     DocumentPaths paths_;
     std::map<std::string, std::unique_ptr<Slot>, std::less<>> slots_;
@@ -303,6 +316,7 @@ private:
     std::unique_ptr<DocumentLock> lock_;
     std::string readOnlyHolder_;
     FileStamp stamp_;   // the file as this document last read or wrote it
+    std::string damagedFile_;
 };
 
 // A change of what is shown rather than of the work (another sheet or page, whose results are
@@ -344,7 +358,8 @@ std::string TakeTheirsQuestion(std::string_view fileName);
 bool SaveDocument(Document& doc, UiServices& ui, SaveSender sender = SaveSender::None);
 // LoadDocument: a missing or unreadable file is shown as an error message; true when loaded.
 // The document takes the file's lock (the program's own files need none); a file someone else
-// holds is offered read-only, as an untitled copy, or not at all.
+// holds is offered read-only, as an untitled copy, or not at all. A document with lost or cut
+// parts is loaded and said to be damaged in one message.
 bool LoadDocument(Document& doc, UiServices& ui, std::string_view fileName);
 // The lock of the document's file after it was named another way (a recovery copy restored);
 // held by someone else, the document becomes read-only.

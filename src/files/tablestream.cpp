@@ -18,7 +18,7 @@ namespace {
 
 // Stored type codes beyond the ones a MemTable field can have.
 constexpr int kCodeString = 1, kCodeBlobFirst = 13, kCodeBlobLast = 19, kCodeWideString = 20;
-constexpr int kCodeLast = 21;
+constexpr int kCodeLast = 21, kCodeFormattedMemo = 16;
 constexpr double kMsPerDay = 86400000.0;
 // Rows x fields that one image may load: the limit every table keeps while rows are added.
 constexpr size_t kMaxLoadedValues = kMaxTableValues;
@@ -63,8 +63,21 @@ double FloatOf(const Value& v) {
     return 0;
 }
 
+// Control characters other than tab, CR and LF are not text: texts are written and read
+// without them (a document check takes them for damage), zeros aside, which the reader keeps
+// where the field does.
+void DropControls(std::string& s, bool zeros) {
+    std::erase_if(s, [zeros](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return (c < 0x20 && c != '\t' && c != '\r' && c != '\n' && (zeros || c != 0)) || c == 0x7F;
+    });
+}
+
 std::string StoredText(const FieldDef& d, const std::string& s) {
-    return IsTextField(d.type) ? Utf8ToCp1252(s) : s;
+    if (!IsTextField(d.type)) return s;
+    std::string t = Utf8ToCp1252(s);
+    DropControls(t, true);
+    return t;
 }
 
 // Days counted from 1 January of year 1 as day 1.
@@ -180,7 +193,9 @@ Value TextValue(const FieldDef& d, std::span<const uint8_t> bytes) {
         s.resize(std::min(s.find('\0'), s.size()));
         if (d.size > 0 && s.size() > static_cast<size_t>(d.size)) s.resize(static_cast<size_t>(d.size));
     }
-    return IsTextField(d.type) ? Cp1252ToUtf8(s) : s;
+    if (!IsTextField(d.type)) return s;
+    DropControls(s, false);
+    return Cp1252ToUtf8(s);
 }
 
 // Single-byte text fields keep only what the code page has (as they would when saved), and a
@@ -189,6 +204,7 @@ Value WideTextValue(const FieldDef& d, std::span<const uint8_t> utf16) {
     std::string s = Utf16ToUtf8(utf16);
     if (IsTextField(d.type)) s = Cp1252ToUtf8(Utf8ToCp1252(s));
     if (d.type == FieldType::String) s.resize(std::min(s.find('\0'), s.size()));
+    if (IsTextField(d.type)) DropControls(s, false);
     return s;
 }
 
@@ -390,6 +406,110 @@ void LoadFromStream(MemTable& table, ByteReader& in) {
 void LoadFromStream(MemTable& table, std::span<const uint8_t> image) {
     ByteReader r(image);
     LoadFromStream(table, r);
+}
+
+// ---- checking -----------------------------------------------------------------------------
+
+std::string CheckTextBytes(std::span<const uint8_t> bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const uint8_t c = bytes[i];
+        if (c == 0) return fmt::format("a zero character at position {}", i + 1);
+        if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c == 0x7F)
+            return fmt::format("the control character {:#04x} at position {}", c, i + 1);
+    }
+    return {};
+}
+
+std::string CheckTableImage(std::span<const uint8_t> image) {
+    // The largest field list and string field a table of the program declares, with room.
+    constexpr int32_t kMaxFields = 1024, kMaxStringSize = 65536;
+    ByteReader in(image);
+    try {
+        double version = 0;
+        if (in.Remaining() >= 3 && std::memcmp(in.Rest().data(), "Ver", 3) == 0) {
+            in.Skip(3);
+            version = in.ReadF64();
+            if (!std::isfinite(version) || version < 0 || version > 100)
+                return fmt::format("the format version {} is not one", version);
+        }
+        const int32_t count = in.ReadI32();
+        if (count < 0 || count > kMaxFields) return fmt::format("it declares {} fields", count);
+        std::vector<StoredField> fields(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            StoredField& sf = fields[static_cast<size_t>(i)];
+            sf.size = in.ReadI32();
+            sf.code = in.ReadI16();
+            const int16_t nameLen = in.ReadI16();
+            if (nameLen < 2 || nameLen > 255) return fmt::format("field {} has a name of length {}", i + 1, nameLen);
+            auto name = in.ReadBytes(static_cast<size_t>(nameLen));
+            if (name.back() != 0 || !CheckTextBytes(name.first(name.size() - 1)).empty())
+                return fmt::format("field {} has a name that is not text", i + 1);
+            sf.name.assign(reinterpret_cast<const char*>(name.data()), name.size() - 1);
+            if (sf.code < 1 || sf.code > kCodeLast) return fmt::format("field '{}' has the type code {}", sf.name, sf.code);
+            const bool fixed = sf.code != kCodeString && !IsBlobCode(sf.code) && sf.code != kCodeWideString;
+            if ((fixed && sf.size != NativeSize(sf.code)) ||
+                (sf.code == kCodeString && (sf.size < 1 || sf.size > kMaxStringSize)))
+                return fmt::format("field '{}' has the size {}, which its type cannot have", sf.name, sf.size);
+        }
+        if (count == 0)
+            return in.AtEnd() ? std::string() : fmt::format("{} bytes follow a table without fields", in.Remaining());
+
+        std::vector<uint8_t> buf;
+        for (size_t row = 1; !in.AtEnd(); ++row) {
+            if (row * fields.size() > kMaxLoadedValues) return "it holds more values than a table can";
+            for (const StoredField& sf : fields) {
+                const auto where = [&](std::string_view what) {
+                    return fmt::format("row {}, field '{}': {}", row, sf.name, what);
+                };
+                if (sf.code == kCodeString || IsBlobCode(sf.code)) {
+                    const int32_t len = in.ReadI32();
+                    if (len < 0) return where(fmt::format("a length of {}", len));
+                    if (static_cast<size_t>(len) > in.Remaining()) return fmt::format("row {} is cut short", row);
+                    auto bytes = in.ReadBytes(static_cast<size_t>(len));
+                    if (sf.code == kCodeString && len > 0) {
+                        if (bytes.back() != 0) return where("the text has no end");
+                        bytes = bytes.first(bytes.size() - 1);
+                    }
+                    const bool text = sf.code == kCodeString || sf.code == static_cast<int>(FieldType::Memo) ||
+                                      sf.code == kCodeFormattedMemo;
+                    if (text)
+                        if (const std::string why = CheckTextBytes(bytes); !why.empty()) return where("the text holds " + why);
+                } else if (sf.code == kCodeWideString) {
+                    const int32_t chars = in.ReadI32();
+                    if (chars < 0) return where(fmt::format("a length of {}", chars));
+                    if (chars == 0) continue;
+                    if (version > 0 && in.ReadU8() > 1) return where("a presence byte other than 0 or 1");
+                    if (static_cast<size_t>(chars) > in.Remaining() / 2) return fmt::format("row {} is cut short", row);
+                    auto units = in.ReadBytes(static_cast<size_t>(chars) * 2);
+                    for (size_t k = 0; k < units.size(); k += 2) {
+                        const unsigned u = units[k] | units[k + 1] << 8;
+                        if (u == 0 || (u < 0x20 && u != '\t' && u != '\r' && u != '\n') || u == 0x7F)
+                            return where("the text holds a control character");
+                    }
+                } else {
+                    const uint8_t present = version > 0 ? in.ReadU8() : 1;
+                    if (present > 1) return where("a presence byte other than 0 or 1");
+                    auto bytes = in.ReadBytes(static_cast<size_t>(sf.size));
+                    if (!present) {
+                        if (std::any_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b != 0; }))
+                            return where("a null value that is not zero");
+                        continue;
+                    }
+                    buf.assign(bytes.begin(), bytes.end());
+                    if (sf.code == static_cast<int>(FieldType::Boolean) && Native<uint16_t>(buf) > 1)
+                        return where("a boolean other than 0 or 1");
+                    try {
+                        FixedValue(sf, buf);
+                    } catch (const StreamError& e) {
+                        return fmt::format("row {}: {}", row, e.what());
+                    }
+                }
+            }
+        }
+    } catch (const StreamError&) {
+        return in.Pos() == 0 ? "it is empty" : fmt::format("it is cut short after {} of its bytes", in.Pos());
+    }
+    return {};
 }
 
 // ---- BCD -----------------------------------------------------------------------------------

@@ -32,6 +32,17 @@ std::vector<uint8_t> SaveToStream(const MemTable& table);
 void LoadFromStream(MemTable& table, ByteReader& in);
 void LoadFromStream(MemTable& table, std::span<const uint8_t> image);
 
+// Whether an image is whole as SaveToStream writes it, without a table to load it into: the
+// descriptors fit their types, every row is complete and the image ends on a row boundary,
+// presence bytes are 0 or 1 (a null value all zeros), strings end with their zero byte, texts
+// hold no control characters but tab, CR and LF, and dates, times, numbers and packed
+// decimals are values. The format has no checksum, so this is how a damaged image is told from
+// a sound one. Empty when sound, else why not ("row 3 is cut short").
+std::string CheckTableImage(std::span<const uint8_t> image);
+// Why a text's bytes are not text (a zero or a control character other than tab, CR and LF);
+// empty when they are.
+std::string CheckTextBytes(std::span<const uint8_t> bytes);
+
 // The 34-byte packed decimal record (precision, sign bit and places, 64 digit nibbles high
 // nibble first, digits left-aligned) to and from exact decimal text such as "-12.3400".
 // EncodeBcd writes the given precision and places (the value is rounded half away from zero

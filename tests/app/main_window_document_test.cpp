@@ -10,6 +10,8 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "damaged_documents.h"
+#include "files/document_check.h"
 #include "output/output_wizard.h"
 #include "platform/fake_ui.h"
 #include "platform/fileio.h"
@@ -385,7 +387,6 @@ TEST_F(DocumentLifecycle, TheNextStartOffersTheCopyOfADocumentLostInACrash) {
     EXPECT_TRUE(w->Doc().Modified());
 }
 
-
 // The window holds the lock of the document it shows and lets go of it with the document. A
 // document someone else is changing opens read-only (Save then asks for another name and will
 // not write over theirs), as an untitled copy, or not at all.
@@ -448,6 +449,73 @@ TEST_F(DocumentLifecycle, ADocumentInUseOpensReadOnlyAsACopyOrNotAtAll) {
     EXPECT_FALSE(w->Doc().ReadOnly());
     EXPECT_FALSE(w->Doc().Modified());
     EXPECT_TRUE(DocumentLock::TryAcquire(mine, "clx").holder) << "the new name is the window's";
+}
+
+// Each damaged copy of the demonstration document opens with one message naming the file and
+// what was lost, and "(damaged)" in the caption, or is refused with one message; it is never
+// written over, neither by Save nor by "Save changes?" on exit; under a new name the work
+// saves like any other.
+TEST_F(DocumentLifecycle, ADamagedDocumentIsSaidToBeSoAndNeverWrittenOver) {
+    std::vector<uint8_t> sound = ReadFileBytes(std::string(CLX_BUILD_ROOT) + "/Bin/Rsc/Eng/demo.cxz");
+    PackStream(sound, kPackNormal, PackDirection::Unpack);
+    const std::string file = (docs / "matter.cxz").string();
+    for (auto c : testing::DamagedDocuments(sound)) {
+        PackStream(c.plain, kPackNormal, PackDirection::Pack);
+        WriteFileAtomic(file, c.plain);
+        ui.ClearCalls();
+        Start(file);
+        const auto errors = ui.Texts(UiCallKind::Error);
+        ASSERT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_NE(errors[0].find(file), std::string::npos) << c.name << ": " << errors[0];
+        if (c.part == testing::kRefused) {
+            EXPECT_NE(w->Doc().FileName(), file) << c.name;
+            continue;
+        }
+        EXPECT_NE(errors[0].find(DocumentPartName(static_cast<size_t>(c.part))), std::string::npos) << errors[0];
+        EXPECT_EQ(w->Doc().FileName(), file) << c.name;
+        EXPECT_NE(w->Caption().find("(damaged)"), std::string::npos) << c.name;
+
+        TypeRow("Mine");
+        ui.ClearCalls();
+        ui.QueueSaveResult(file);
+        Execute("acSaveDirect");
+        EXPECT_EQ(Dialogs(UiCallKind::SaveFileDialog).size(), 1u) << c.name << ": Save asks for a new name";
+        EXPECT_EQ(ui.Texts(UiCallKind::Error).size(), 1u) << c.name << ": the damaged file's own name is refused";
+        ui.QueueAnswer(ConfirmResult::Yes);
+        ui.QueueSaveResult(file);
+        EXPECT_FALSE(w->acExitExecute()) << c.name;
+        EXPECT_EQ(ReadFileBytes(file), c.plain) << c.name;
+        EXPECT_FALSE(fs::exists(docs / "matter.~dz")) << c.name;
+
+        const std::string kept = (docs / "kept.cxz").string();
+        ui.QueueSaveResult(kept);
+        Execute("acSaveAs");
+        EXPECT_EQ(w->Doc().FileName(), kept) << c.name;
+        EXPECT_EQ(w->Caption().find("(damaged)"), std::string::npos) << c.name;
+        EXPECT_TRUE(HasRow("Mine")) << c.name;
+    }
+}
+
+// The recovery copy of a damaged document comes back untitled, so that no save lands on the
+// damaged file.
+TEST_F(DocumentLifecycle, ADamagedDocumentsRecoveryCopyComesBackUntitled) {
+    std::vector<uint8_t> plain = ReadFileBytes(std::string(CLX_BUILD_ROOT) + "/Bin/Rsc/Eng/demo.cxz");
+    PackStream(plain, kPackNormal, PackDirection::Unpack);
+    plain.resize(testing::SectionStarts(plain).at(14));
+    const std::string qdk = (docs / "matter.qdk").string();
+    WriteFileAtomic(qdk, plain);
+    Start(qdk);
+    ASSERT_TRUE(w->Doc().Damaged());
+    TypeRow("Unsaved work");
+    now += 5s;
+    ASSERT_TRUE(w->RecoveryTick());
+    ui.ClearCalls();
+    ui.QueueAnswer(ConfirmResult::Yes);
+    Start();
+    ASSERT_EQ(ui.Texts(UiCallKind::Ask).size(), 1u);
+    EXPECT_TRUE(HasRow("Unsaved work"));
+    EXPECT_TRUE(w->Doc().Untitled());
+    EXPECT_EQ(ReadFileBytes(qdk), plain);
 }
 
 }  // namespace

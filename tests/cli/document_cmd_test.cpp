@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/document_session.h"
+#include "damaged_documents.h"
+#include "files/document_check.h"
 #include "cli/clx.h"
 #include "cli/clx_runner.h"
 #include "platform/fileio.h"
@@ -454,6 +456,38 @@ TEST_F(DocumentCommands, ADocumentWithADamagedPartIsShownButNotRewritten) {
     EXPECT_EQ(set.code, 1);
     EXPECT_EQ(set.ErrLines(), 1);
     EXPECT_EQ(ReadFileBytes(plain), bytes);
+}
+
+// Each damaged copy of the demonstration document: reading commands print what could be read
+// and exit 0 with one note naming the file and the lost part, or refuse it (2); writing
+// commands refuse it (1); the file is never written.
+TEST_F(DocumentCommands, DamagedCopiesAreNotedAndNeverWrittenOver) {
+    std::vector<uint8_t> sound = ReadFileBytes(kDemo);
+    PackStream(sound, kPackNormal, PackDirection::Unpack);
+    const std::string file = (dir / "matter.cxz").string();
+    for (auto c : clx::testing::DamagedDocuments(sound)) {
+        PackStream(c.plain, kPackNormal, PackDirection::Pack);
+        WriteFileAtomic(file, c.plain);
+        const Outcome shown = Clx({"show", file, "--sheet", "chronology"});
+        EXPECT_EQ(shown.ErrLines(), 1) << c.name << ": " << shown.err;
+        EXPECT_NE(shown.err.find(file), std::string::npos) << c.name << ": " << shown.err;
+        if (c.part == clx::testing::kRefused) {
+            EXPECT_EQ(shown.code, 2) << c.name << ": " << shown.err;
+        } else {
+            EXPECT_EQ(shown.code, 0) << c.name << ": " << shown.err;
+            EXPECT_NE(shown.err.find(DocumentPartName(static_cast<size_t>(c.part))), std::string::npos) << shown.err;
+            EXPECT_NE(shown.err.find("damaged"), std::string::npos) << shown.err;
+        }
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"set", file, "edCalcMethod=1"},
+              std::vector<std::string>{"insert", file, "--sheet", "interval", "DFrom=2001-01-01", "DTo=2001-01-31"}}) {
+            const Outcome written = Clx(args);
+            EXPECT_NE(written.code, 0) << c.name << ": " << args[0];
+            EXPECT_EQ(written.ErrLines(), 1) << c.name << ": " << written.err;
+        }
+        EXPECT_EQ(ReadFileBytes(file), c.plain) << c.name;
+        EXPECT_FALSE(fs::exists(dir / "matter.~dz")) << c.name;
+    }
 }
 
 // Chronology rows written by another program without their derived fields: show gives them

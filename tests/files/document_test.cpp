@@ -246,16 +246,23 @@ TEST_F(DocumentFile, ADamagedTableSectionKeepsItsRowsAndTheFollowingSectionsLoad
     EXPECT_EQ(b->Rtf("redProTitle"), a->Rtf("redProTitle"));
 }
 
-TEST_F(DocumentFile, AShortHeaderPayloadReplacesOnlyItsFirstBytes) {
-    std::vector<uint8_t> part(100, 0xAB);
+// (Values a field cannot hold would be cleared, so the first bytes are another header's.)
+TEST_F(DocumentFile, AShortHeaderPayloadReplacesOnlyItsFirstBytesAndIsSaidToBeCut) {
+    auto a = Make();
+    Fill(*a, 1);
+    a->header.Set(hdr::edDob, EncodeDate(1970, 5, 6));
+    a->header.Set(hdr::cbLastdayMulti, true);
+    std::vector<uint8_t> part(a->header.bytes.begin(), a->header.bytes.begin() + 100);
     SectionStream s;
     s.StreamSection(std::span<uint8_t>(part), 0, "Header");
     auto b = Make();
     Fill(*b, 2);
     const DocumentHeader before = b->header;
-    b->ReadImage(s.TakeImage(), false);
-    for (size_t i = 0; i < 100; ++i) ASSERT_EQ(b->header.bytes[i], 0xAB) << i;
+    const LoadReport rep = b->ReadImage(s.TakeImage(), false);
+    for (size_t i = 0; i < 100; ++i) ASSERT_EQ(b->header.bytes[i], part[i]) << i;
     EXPECT_TRUE(std::equal(b->header.bytes.begin() + 100, b->header.bytes.end(), before.bytes.begin() + 100));
+    EXPECT_EQ(b->header.Get(hdr::edDob), EncodeDate(1970, 5, 6));
+    EXPECT_NE(rep[0].problem.find("cut short"), std::string::npos) << rep[0].problem;
 }
 
 TEST_F(DocumentFile, UndefinedTablesAreCarriedThroughUnchanged) {
