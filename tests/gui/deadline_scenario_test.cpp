@@ -474,7 +474,22 @@ TEST_F(DeadlineScenario, CourtClosureFileFromAShippedOne) {
         buttons.push_back(QMessageBox::Yes);
         editor->findChild<QAction*>("acSave")->trigger();
         const QByteArray shots = qgetenv("CLX_SCREENSHOTS");
-        if (!shots.isEmpty()) editor->grab().save(QString(shots) + "/30-SkipDatesEditor.png");
+        if (!shots.isEmpty()) {
+            // Every page for a person to look at: the weekdays, then the year view of the last.
+            auto click = [editor](const char* button, int times) {
+                for (int i = 0; i < times; ++i) QTest::mouseClick(editor->findChild<QPushButton*>(button), Qt::LeftButton);
+                QApplication::processEvents();
+            };
+            editor->grab().save(QString(shots) + "/30-SkipDatesEditor.png");
+            click("sbBack", 3);
+            editor->grab().save(QString(shots) + "/31-SkipDatesEditorWeekdays.png");
+            click("sbNext", 1);
+            editor->grab().save(QString(shots) + "/32-SkipDatesEditorYearly.png");
+            click("sbNext", 3);
+            if (auto* tabs = editor->findChild<QTabWidget*>("pcXdaLast")) tabs->setCurrentIndex(1);
+            QApplication::processEvents();
+            editor->grab().save(QString(shots) + "/33-SkipDatesEditorYearView.png");
+        }
         editor->findChild<QAction*>("acExit")->trigger();
     });
     Choose("sbXdaCalc", "Edit Skip-Dates File...");
