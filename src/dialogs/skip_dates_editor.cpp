@@ -233,7 +233,6 @@ void TFWizXda::Build() {
     parts.next = &next;
     parts.lastPage = xdExcept;
     parts.passOver = [this] { return PassOver(); };
-    parts.fitColumns = [this] { FitColumns(); };
     walk_ = std::make_unique<GuidedDialog>(
         TWizCtrl(guide, &bar, &step, [this] { return GuideNumber(); }, setup_.guideFolder), parts);
     back.onClick = [this] { Run([this] { Step(StepDirection::Back); }); };
@@ -302,10 +301,10 @@ void TFWizXda::BuildYearPage() {
     Add<Label>("laYearSummary").SetParent(tab);
 
     yearTable_.AddField("Month", FieldType::String, 12);
-    std::vector<GridColumn> columns{GridColumn::Of("Month", "Month", 9)};
+    std::vector<GridColumn> columns{GridColumn::Of("Month", "Month", 11)};
     for (int d = 1; d <= 31; ++d) {
         yearTable_.AddField(DayField(d), FieldType::String, 4);
-        GridColumn c = GridColumn::Of(DayField(d), std::to_string(d), 2);
+        GridColumn c = GridColumn::Of(DayField(d), std::to_string(d), 1);
         c.centred = true;
         columns.push_back(c);
     }
@@ -321,9 +320,16 @@ void TFWizXda::BuildYearPage() {
         const int d = std::atoi(std::string(field.substr(1)).c_str());
         if (d < 1 || d > 31) return s;
         switch (view_.marks[static_cast<size_t>(row)][static_cast<size_t>(d - 1)]) {
+            // Every day has colours of its own, so the current row's highlight hides no mark.
             case YearMark::None: s.background.role = CellColour::Role::ButtonFace; break;
-            case YearMark::Open: break;
-            case YearMark::WeeklyOff: s.background = CellColour::Fixed(218, 218, 218); break;
+            case YearMark::Open:
+                s.background.role = CellColour::Role::Window;
+                s.text = CellColour::Fixed(0, 0, 0);
+                break;
+            case YearMark::WeeklyOff:
+                s.background = CellColour::Fixed(218, 218, 218);
+                s.text = CellColour::Fixed(90, 90, 90);
+                break;
             case YearMark::Closed:
                 s.background = CellColour::Fixed(232, 110, 100);
                 s.text = CellColour::Fixed(255, 255, 255);
@@ -429,10 +435,6 @@ void TFWizXda::PageChanged() {
     if (p == xdExcept && Get<Notebook>(kLastTabs).PageIndex() == xdYearTab) RefreshYear();
 }
 
-void TFWizXda::FitColumns() {
-    // The desktop fits the columns to the grid's width itself (each grid's stretch column).
-}
-
 std::vector<uint8_t> TFWizXda::Image() const {
     SkipHeader saved = set_.header;
     set_.header = HeaderFromBoxes();
@@ -492,7 +494,6 @@ void TFWizXda::New() {
     ClearSkipRules(set_, true);
     // The ticks shown stay and are part of the new set; only the lists are emptied.
     StoreBoxes();
-    FitColumns();
     TakeBaseline();
     if (Get<Notebook>("nbExpert").PageIndex() == xdExcept) RefreshYear();
 }
@@ -514,7 +515,6 @@ bool TFWizXda::Open() {
     }
     SetEditorFileName(*chosen);
     LoadBoxes();
-    FitColumns();
     TakeBaseline();
     if (Get<Notebook>("nbExpert").PageIndex() == xdExcept) RefreshYear();
     if (!report.Complete())

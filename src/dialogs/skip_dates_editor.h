@@ -122,7 +122,6 @@ private:
     void BuildGrids();
     void BuildYearPage();
     void PageChanged();
-    void FitColumns();
     void TakeBaseline();
     std::vector<uint8_t> Image() const;
     // Yes saves (true when saved), No drops (true), Cancel keeps (false).

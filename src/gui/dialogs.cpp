@@ -19,8 +19,8 @@ DialogLayout SkipDatesEditor() {
                                   {"acNew", "acOpen", "acSave", "acSaveAs", "-", "acInsert", "acDelete", "acPost", "-",
                                    "acHelp", "acHelpHolidays", "-", "acCancel", "acExit"},
                                   "sbBack", "sbNext", "redWiz", "laStep", "pbStep");
-    l.width = 1180;
-    l.height = 700;
+    l.width = 1330;
+    l.height = 780;
     return l;
 }
 

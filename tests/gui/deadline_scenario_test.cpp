@@ -417,8 +417,6 @@ TEST_F(DeadlineScenario, TheManualsShortcutsWork) {
     EXPECT_TRUE(WaitFor([&] { return w->Model().CurrentPageName() == "MathSkip"; }));
 }
 
-}  // namespace
-}  // namespace clx::gui
 
 // A court's own closure file made in the skip-dates editor as a person does it: opened from the
 // calculator's skip-date menu on "England and Wales", saved as a copy under the court's name,
@@ -428,15 +426,17 @@ TEST_F(DeadlineScenario, CourtClosureFileFromAShippedOne) {
     ShowPage(shMath, "MathSkip");
     Choose("sbXdaCalc", "England and Wales");
     messages.clear();
-    // A Math row counting forward over open days; its end date becomes a closure day.
+    // A Math row counting forward whose end moves on past a closed day (counting open days, or
+    // the calendar period then the next open day); its end date becomes a closure day.
     MemTable& math = w->Model().Doc().Table(kMathTableName);
+    math.Refresh();
     int row = -1;
     for (int r = 0; r < math.RecordCount() && row < 0; ++r) {
         const std::vector<Value>& v = math.RowValues(r);
         const auto* from = std::get_if<double>(&v[math.FieldIndex("DFrom")]);
         const auto* to = std::get_if<double>(&v[math.FieldIndex("DTo")]);
         const auto* rule = std::get_if<int64_t>(&v[math.FieldIndex("Rule")]);
-        if (from && to && *to > *from && (!rule || *rule == 0)) row = r;
+        if (from && to && *to > *from && (!rule || *rule <= 1)) row = r;
     }
     ASSERT_GE(row, 0) << "the demonstration has a Math row counting forward";
     const uint64_t id = math.RowRecordId(row);
@@ -451,6 +451,9 @@ TEST_F(DeadlineScenario, CourtClosureFileFromAShippedOne) {
         fileNames.push_back(court);
         editor->findChild<QAction*>("acSaveAs")->trigger();
         copied = editor->windowTitle();
+        // The editor is the window typed into again once the file dialog has gone.
+        editor->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
         auto* grid = editor->findChild<QTableView*>("dbgXda");
         ASSERT_NE(grid, nullptr);
         ASSERT_TRUE(grid->isVisible()) << "the editor opens on the single dates";
@@ -513,3 +516,6 @@ TEST_F(DeadlineScenario, CourtClosureFileFromAShippedOne) {
     EXPECT_GT(after, before);
     EXPECT_FALSE(IsSkipDate(saved.get(), WholeDays(after)));
 }
+
+}  // namespace
+}  // namespace clx::gui
