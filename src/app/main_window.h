@@ -21,6 +21,7 @@
 #include "framework/field_controls.h"
 #include "framework/table_navigator.h"
 #include "dialogs/print_layout.h"
+#include "dialogs/skip_dates_editor.h"
 #include "output/output_wizard.h"
 #include "framework/wizctrl.h"
 #include "files/header_binding.h"
@@ -234,6 +235,9 @@ private:
     // The print layout for a sheet: on its own (Print hidden) or before a report.
     PrintLayoutResult ShowLayout(int sheet, unsigned hiddenTabs, unsigned hiddenControls, const Action* action);
     void PrintLayout();
+    // The skip-dates editor that the skip-date menus, the skip-file button and Tools open.
+    SkipEditor SkipDatesEditor();
+    void EditSkipDateFiles();
 public:
     // A sheet's report (kind 1 printed, 0 previewed) after its print layout; nothing when the
     // layout is cancelled.

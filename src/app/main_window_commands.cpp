@@ -58,7 +58,9 @@ void TFMain::CreateActions() {
 
     NewAction("acOptions", "General Options...", "", "Tools").SetEnabled(false);
     NewAction("acPrintOptions", "Print &Layout", "", "Tools").onExecute = [this](Action&) { PrintLayout(); };
-    NewAction("acExclusionFiles", "Edit Skip-Date Files...", "", "Tools").SetEnabled(false);
+    NewAction("acExclusionFiles", "Edit Skip-Date Files...", "", "Tools").onExecute = [this](Action&) {
+        EditSkipDateFiles();
+    };
     NewAction("acShowPlanDesigner", "Master Plan Designer...", "", "Tools").SetEnabled(false);
     NewAction("acEditPlaces", "Edit Place Coordinates...", "", "Tools").SetVisible(false);
     // Ctrl+S belongs to Save; the navigator's Post keeps its caption only.

@@ -85,7 +85,7 @@ void TFMain::RefreshSkipMenu() {
         m.caption = item.separator ? "-" : item.caption;
         m.onClick = [this, item] {
             SkipFileConfigOf<Config> adapter(session_->MutableCfg());
-            SkipFileGroup group{session_->CalculatorSkip(), adapter, ui_, {}};
+            SkipFileGroup group{session_->CalculatorSkip(), adapter, ui_, SkipDatesEditor()};
             const std::string was = Doc().header.SkipRef(SkipSlot::Calculator).fileName;
             const CalculatorResults before = ResultsOf(Doc());
             std::optional<SkipFileSelection> sel;

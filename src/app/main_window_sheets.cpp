@@ -147,7 +147,7 @@ void TFMain::CreateSkipPanel() {
     skipButton.SetParent("paSkipCalc");
     skipButton.onClick = [this] {
         SkipFileConfigOf<Config> adapter(session_->MutableCfg());
-        SkipFileGroup group{session_->CalculatorSkip(), adapter, ui_, {}};
+        SkipFileGroup group{session_->CalculatorSkip(), adapter, ui_, SkipDatesEditor()};
         std::optional<SkipFileSelection> sel;
         RunGuarded([&] { sel = ClickSkipFileButton(group); });
         if (sel) CalculatorSkipChosen(*sel);
@@ -341,7 +341,7 @@ void TFMain::RefreshPlanMenus() {
         MenuItem m;
         m.caption = item.separator ? "-" : item.caption;
         m.onClick = [this, item] {
-            RunGuarded([&] { session_->Plan().SetExclusionChoicePlan(item); });
+            RunGuarded([&] { session_->Plan().SetExclusionChoicePlan(item, SkipDatesEditor()); });
             RefreshPlanMenus();
         };
         skipItems.push_back(std::move(m));

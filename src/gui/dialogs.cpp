@@ -13,6 +13,17 @@ DialogLayout OutputWizard() {
                         "sbBack", "sbNext", "redWiz", "laStep", "pbStep");
 }
 
+// TFWizXda: the skip-dates editor; the year view on its last page needs the width of 31 days.
+DialogLayout SkipDatesEditor() {
+    DialogLayout l = GuidedLayout("nbExpert",
+                                  {"acNew", "acOpen", "acSave", "acSaveAs", "-", "acInsert", "acDelete", "acPost", "-",
+                                   "acHelp", "acHelpHolidays", "-", "acCancel", "acExit"},
+                                  "sbBack", "sbNext", "redWiz", "laStep", "pbStep");
+    l.width = 1330;
+    l.height = 780;
+    return l;
+}
+
 // TFdcpopt: its tabs, the word actions over the report headings, the date tokens beside
 // Clipboard, Cancel and Print.
 DialogLayout PrintLayout() {
@@ -32,6 +43,7 @@ DialogLayout PrintLayout() {
 void RegisterDialogs(QtUi& ui, std::function<const DialogServices&()> services) {
     ui.RegisterModal("TFwizOut", FormDialogFactory(OutputWizard, services));
     ui.RegisterModal("TFdcpopt", FormDialogFactory(PrintLayout, services));
+    ui.RegisterModal("TFWizXda", FormDialogFactory(SkipDatesEditor, services));
     ui.RegisterModal("TFHelpViewer", ShowHelpViewer);
 }
 

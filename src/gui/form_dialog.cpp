@@ -181,6 +181,8 @@ FormDialog::FormDialog(ModalWindow& form, const DialogLayout& l, const DialogSer
     resize(l.width, l.height);
 
     form_.onClose = [this] { done(form_.Result() == ModalResult::Ok ? Accepted : Rejected); };
+    // A dialog's caption may name what it edits (the file opened, saved).
+    form_.onCaptionChanged = [this] { setWindowTitle(Q(form_.Caption())); };
     BinderOptions options;
     options.hooks = services.hooks;
     binder_ = new Binder(form, *this, options, this);
@@ -188,6 +190,7 @@ FormDialog::FormDialog(ModalWindow& form, const DialogLayout& l, const DialogSer
 
 FormDialog::~FormDialog() {
     form_.onClose = nullptr;
+    form_.onCaptionChanged = nullptr;
     delete binder_;
     binder_ = nullptr;
     const QList<QWidget*> children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);

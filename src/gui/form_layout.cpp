@@ -39,6 +39,19 @@ bool HasOwnLabel(const Form& form, const Control& c) {
     return n.size() > 2 && form.Find("la" + n.substr(2)) != nullptr;
 }
 
+bool Grows(const Control& c) {
+    return c.Kind() == ControlKind::Grid || c.Kind() == ControlKind::RichEdit || c.Kind() == ControlKind::TreeView;
+}
+
+// A notebook whose pages hold a grid or an editor takes the height as they would.
+bool HoldsGrowing(const Form& form, const Control& c) {
+    if (c.Kind() != ControlKind::Notebook && c.Kind() != ControlKind::PageControl) return false;
+    const std::string prefix = c.Name() + "/";
+    for (const Control* child : form.Controls())
+        if (child->Parent().rfind(prefix, 0) == 0 && Grows(*child)) return true;
+    return false;
+}
+
 bool IsField(const Control& c) {
     const ControlKind k = c.Kind();
     return k == ControlKind::DateEdit || k == ControlKind::TimeEdit || k == ControlKind::NumberEdit ||
@@ -70,8 +83,7 @@ void FormLayout::BuildPage(QWidget* page, const std::string& path) {
             continue;
         }
         fields = nullptr;
-        const bool grows = c->Kind() == ControlKind::Grid || c->Kind() == ControlKind::RichEdit ||
-                           c->Kind() == ControlKind::TreeView;
+        const bool grows = Grows(*c) || HoldsGrowing(m, *c);
         // Buttons, the calendar and fields under a label of their own keep their natural width.
         const bool left = IsField(*c) || c->Kind() == ControlKind::Button || c->Kind() == ControlKind::Calendar;
         form->addWidget(w, grows ? 1 : 0, left ? Qt::AlignLeft : Qt::Alignment());

@@ -584,5 +584,41 @@ TEST_F(MainWindowTest, SetMinimumMarginsTakesThePrintersInTheLayoutsUnit) {
     EXPECT_TRUE(w->Doc().Modified());
 }
 
+
+// The skip-dates editor is reached from Tools and from both skip-date menus; a file created
+// from the plan's menu and saved becomes the plan's skip-date file.
+TEST_F(MainWindowTest, SkipDateMenusAndToolsOpenTheSkipDatesEditor) {
+    std::vector<std::string> captions;
+    const std::string saved = (dir / "Registry closures.skx").string();
+    ui.onShowModal = [&](ModalForm& f) {
+        auto& editor = dynamic_cast<TFWizXda&>(f);
+        captions.push_back(editor.Caption());
+        if (captions.size() == 3) {
+            editor.Get<CheckBox>("cbSaturday").UserSetChecked(true);
+            ui.QueueSaveResult(saved);
+            editor.Get<Action>("acSave").Execute();
+        }
+        editor.Get<Action>("acExit").Execute();
+        return true;
+    };
+    ASSERT_TRUE(w->Get<Action>("acExclusionFiles").Enabled());
+    w->Get<Action>("acExclusionFiles").Execute();
+    auto click = [](Menu& menu, const std::string& caption) {
+        for (size_t i = 0; i < menu.Items().size(); ++i)
+            if (menu.Items()[i].caption == caption) {
+                menu.ClickItem({static_cast<int>(i)});
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(click(w->Get<Menu>("pumXdaCalc"), "Create New Skip-Dates file..."));
+    w->ShowSheet(shPlan);
+    ASSERT_TRUE(click(w->Get<Menu>("pumXdaPlan"), "Create New Skip-Dates file..."));
+    EXPECT_EQ(captions, std::vector<std::string>(3, kSkipEditorCaption));
+    EXPECT_TRUE(ui.Texts(UiCallKind::Error).empty()) << ui.Texts(UiCallKind::Error).front();
+    EXPECT_EQ(w->Get<Button>("sbXdaPlan").Caption(), "Registry closures");
+    EXPECT_EQ(w->Get<Button>("sbXdaCalc").Caption(), "No Skipped Dates") << "the calculator's editor saved nothing";
+}
+
 }  // namespace
 }  // namespace clx

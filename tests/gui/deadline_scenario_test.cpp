@@ -14,6 +14,10 @@
 #include <QToolButton>
 
 #include "window_fixture.h"
+#include "engine/skipset.h"
+#include "files/skipfile.h"
+#include "platform/format.h"
+#include "sheets/math_sheet.h"
 
 namespace clx::gui {
 namespace {
@@ -411,6 +415,106 @@ TEST_F(DeadlineScenario, TheManualsShortcutsWork) {
     Focus(W<QTableView>("dbgMth"));
     Press(Qt::Key_B, Qt::AltModifier);
     EXPECT_TRUE(WaitFor([&] { return w->Model().CurrentPageName() == "MathSkip"; }));
+}
+
+
+// A court's own closure file made in the skip-dates editor as a person does it: opened from the
+// calculator's skip-date menu on "England and Wales", saved as a copy under the court's name,
+// two closure days typed into the single dates, saved; the Math sheet then counts past them.
+TEST_F(DeadlineScenario, CourtClosureFileFromAShippedOne) {
+    Start(DemoCopy());
+    ShowPage(shMath, "MathSkip");
+    Choose("sbXdaCalc", "England and Wales");
+    messages.clear();
+    // A Math row counting forward whose end moves on past a closed day (counting open days, or
+    // the calendar period then the next open day); its end date becomes a closure day.
+    MemTable& math = w->Model().Doc().Table(kMathTableName);
+    math.Refresh();
+    int row = -1;
+    for (int r = 0; r < math.RecordCount() && row < 0; ++r) {
+        const std::vector<Value>& v = math.RowValues(r);
+        const auto* from = std::get_if<double>(&v[math.FieldIndex("DFrom")]);
+        const auto* to = std::get_if<double>(&v[math.FieldIndex("DTo")]);
+        const auto* rule = std::get_if<int64_t>(&v[math.FieldIndex("Rule")]);
+        if (from && to && *to > *from && (!rule || *rule <= 1)) row = r;
+    }
+    ASSERT_GE(row, 0) << "the demonstration has a Math row counting forward";
+    const uint64_t id = math.RowRecordId(row);
+    const double before = std::get<double>(math.RowValues(row)[math.FieldIndex("DTo")]);
+    const int32_t closed = WholeDays(before);
+    const std::vector<int32_t> days{closed, closed - 1};
+
+    const std::string court = (dir / "Harbour County Court.skx").string();
+    QString opened, copied;
+    WhenModal("TFWizXda", [&](QWidget* editor) {
+        opened = editor->windowTitle();
+        fileNames.push_back(court);
+        editor->findChild<QAction*>("acSaveAs")->trigger();
+        copied = editor->windowTitle();
+        // The editor is the window typed into again once the file dialog has gone.
+        editor->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+        auto* grid = editor->findChild<QTableView*>("dbgXda");
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(grid->isVisible()) << "the editor opens on the single dates";
+        auto column = [grid](const QString& title) {
+            for (int c = 0; c < grid->model()->columnCount(); ++c)
+                if (grid->model()->headerData(c, Qt::Horizontal).toString().startsWith(title)) return c;
+            return -1;
+        };
+        for (int32_t day : days) {
+            grid->setFocus();
+            editor->findChild<QAction*>("acInsert")->trigger();
+            QApplication::processEvents();
+            const int at = grid->currentIndex().row();
+            ASSERT_GE(at, 0);
+            const QString iso = QString::fromStdString(FormatDateTime("yyyy-mm-dd", day, Locale::Default()));
+            TypeIn(grid, grid->model()->index(at, column("Date")), iso, Qt::Key_Tab);
+            TypeIn(grid, grid->model()->index(at, column("Description")), "Court closed", Qt::Key_Return);
+        }
+        // The notice, the name (the file is there: the save dialog asks before replacing it).
+        fileNames.push_back(court);
+        buttons.push_back(QMessageBox::Yes);
+        editor->findChild<QAction*>("acSave")->trigger();
+        const QByteArray shots = qgetenv("CLX_SCREENSHOTS");
+        if (!shots.isEmpty()) {
+            // Every page for a person to look at: the weekdays, then the year view of the last.
+            auto click = [editor](const char* button, int times) {
+                for (int i = 0; i < times; ++i) QTest::mouseClick(editor->findChild<QPushButton*>(button), Qt::LeftButton);
+                QApplication::processEvents();
+            };
+            editor->grab().save(QString(shots) + "/30-SkipDatesEditor.png");
+            click("sbBack", 3);
+            editor->grab().save(QString(shots) + "/31-SkipDatesEditorWeekdays.png");
+            click("sbNext", 1);
+            editor->grab().save(QString(shots) + "/32-SkipDatesEditorYearly.png");
+            click("sbNext", 3);
+            if (auto* tabs = editor->findChild<QTabWidget*>("pcXdaLast")) tabs->setCurrentIndex(1);
+            QApplication::processEvents();
+            editor->grab().save(QString(shots) + "/33-SkipDatesEditorYearView.png");
+        }
+        editor->findChild<QAction*>("acExit")->trigger();
+    });
+    Choose("sbXdaCalc", "Edit Skip-Dates File...");
+    EXPECT_TRUE(opened.startsWith("Skip-Dates Editor (") && opened.contains("England and Wales.skx")) << opened.toStdString();
+    EXPECT_EQ(copied, QString::fromStdString("Skip-Dates Editor (" + court + ")"));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages[0].find("Documents keep only the name of a skip-date file"), std::string::npos) << messages[0];
+
+    // The court's file: the shipped rules and the two closure days; the shipped file unchanged.
+    auto saved = CreateSkipSet(std::make_shared<SkipFileRef>(), "yyyy-mm-dd");
+    ASSERT_TRUE(LoadSkipFile(court, saved.get()));
+    for (int32_t day : days) EXPECT_TRUE(IsSkipDate(saved.get(), day)) << day;
+    auto shipped = CreateSkipSet(std::make_shared<SkipFileRef>(), "yyyy-mm-dd");
+    ASSERT_TRUE(LoadSkipFile(std::string(CLX_BUILD_ROOT) + "/Data/Holidays/England and Wales.skx", shipped.get()));
+    EXPECT_EQ(saved->single.RecordCount(), shipped->single.RecordCount() + 2);
+
+    // The calculator now uses it, and the Math row ends after the closure day.
+    EXPECT_EQ(W<QWidget>("sbXdaCalc")->property("text").toString(), "Harbour County Court");
+    ASSERT_TRUE(math.GotoRecordId(id));
+    const double after = std::get<double>(math.RowValues(math.RecNo() - 1)[math.FieldIndex("DTo")]);
+    EXPECT_GT(after, before);
+    EXPECT_FALSE(IsSkipDate(saved.get(), WholeDays(after)));
 }
 
 }  // namespace
