@@ -43,6 +43,9 @@ struct FieldDef {
     FieldType type = FieldType::Integer;
     int size = 0;  // string: characters; BCD: decimal places (4 when 0)
     FieldKind kind = FieldKind::Data;
+    // Written only when some row holds a value: a field added for a new feature leaves the
+    // files of documents that do not use it exactly as older versions wrote them.
+    bool storedWhenSet = false;
 };
 
 // A stored value. Integers of every width are int64; float, currency, date, time and
