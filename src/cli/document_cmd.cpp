@@ -283,7 +283,10 @@ private:
             if (info.kind == SheetKind::Chronology && !t.IsEmpty()) {
                 out << fmt::format("\nEvents seen here ({})\n", s.Chronology().HereZone());
                 for (const Json& e : EventsJson(s)) {
-                    out << fmt::format("  #{}  {}\n", e["row"].get<int>(), e["explanation"].get<std::string>());
+                    std::string text = e["explanation"].get<std::string>();
+                    for (size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p + 1))
+                        text.insert(p + 1, std::string(6, ' '));
+                    out << fmt::format("  #{:<3} {}\n", e["row"].get<int>(), text);
                 }
             }
         }
@@ -580,6 +583,10 @@ public:
         } catch (const std::invalid_argument& e) {
             throw UsageError(OneLine(e.what()));
         }
+        // A time shown twice at a change of clocks is taken as the first: said, not hidden.
+        if (info.kind == SheetKind::Chronology)
+            if (const std::string note = s.Chronology().EventNote(); !note.empty())
+                err << "clx insert: note: " << note << '\n';
         WriteNotes(s, "insert", err);
         SaveDocumentFile(s, file_);
         out << fmt::format("Added a row to {}; it has {} now\n", t.Name(), Plural(t.RecordCount(), "row", "rows"));

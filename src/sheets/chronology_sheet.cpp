@@ -721,11 +721,13 @@ std::string ChronologySheet::ExplainEvent() {
         const TDateTime wall = std::trunc(date) + t;
         if (!zone.empty()) {
             const ZonedEventTime z = ZonedLocalTime(date, time, zone, here, loc);
-            std::string text = fmt::format(
-                "{} in {} ({}, UTC{}) is {} here ({}, UTC{}): adjustment {}", when(wall, timed),
-                ZoneName(taZon_, iZone), zone, SignedOffsetText(z.zoneOffset, loc.timeSeparator),
-                z.local ? when(*z.local, true) : std::string("-"), here, SignedOffsetText(z.hereOffset, loc.timeSeparator),
-                z.adjustment);
+            auto utc = [&](int seconds) {
+                return seconds == 0 ? std::string("UTC") : "UTC" + SignedOffsetText(seconds, loc.timeSeparator);
+            };
+            std::string text = fmt::format("{} in {} ({}, {}) is {} here ({}, {}): adjustment {}", when(wall, timed),
+                                           ZoneName(taZon_, iZone), zone, utc(z.zoneOffset),
+                                           z.local ? when(*z.local, true) : std::string("-"), here, utc(z.hereOffset),
+                                           z.adjustment);
             if (!z.note.empty()) text += "\n" + z.note;
             return text;
         }

@@ -513,6 +513,17 @@ TEST_F(FactoryDocuments, TheDemonstrationHasEverySheetAtWork) {
     EXPECT_EQ(s.Doc().header.Get(hdr::MulTotalDays), 366);
 }
 
+// The demonstration's zones are fixed adjustments: a version that knows time zones writes it
+// back exactly as it was, so older versions read what it saves.
+TEST_F(FactoryDocuments, TheDemonstrationIsWrittenBackByteForByte) {
+    const fs::path copy = fs::temp_directory_path() / ("clx_demo_copy_" + std::to_string(::getpid()) + ".cxz");
+    DocumentSession s(config);
+    s.Open(config.Files().demo);
+    s.Save(copy.string());
+    EXPECT_EQ(ReadFileBytes(copy.string()), ReadFileBytes(config.Files().demo));
+    fs::remove(copy);
+}
+
 // A document from another program: the chronology's derived fields are empty or out of date,
 // so its rows were stored in the wrong order. Reading it recomputes them and sorts once; a row
 // whose time cannot be read keeps what it had.
