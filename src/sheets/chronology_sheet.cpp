@@ -294,6 +294,11 @@ std::string ZoneTimeZone(const MemTable& taZon, int64_t iZone) {
     return r < 0 ? std::string() : std::string(TrimBlanks(RowTextView(taZon, r, taZon.FieldIndex(kZoneTimeZoneField))));
 }
 
+// An offset from UTC as people write it: "UTC", "UTC+5:30", "UTC-4:00".
+static std::string UtcText(int seconds, const Locale& loc) {
+    return seconds == 0 ? std::string("UTC") : "UTC" + SignedOffsetText(seconds, loc.timeSeparator);
+}
+
 ZonedEventTime ZonedLocalTime(TDateTime date, std::string_view time, std::string_view zone,
                               std::string_view here, const Locale& loc) {
     const double t = ParseSignedTime(time, loc);
@@ -317,9 +322,9 @@ ZonedEventTime ZonedLocalTime(TDateTime date, std::string_view time, std::string
         r.note = fmt::format("{} does not exist in {} ({}): {} is taken", wallText(wallMs), zoneName, change,
                              clockText(w.changeToWallMs));
     } else if (w.kind == WallTimeKind::Twice) {
-        r.note = fmt::format("{} occurs twice in {} (at {} the clocks went back to {}): the first, UTC{}, is taken",
+        r.note = fmt::format("{} occurs twice in {} (at {} the clocks went back to {}): the first, {}, is taken",
                              wallText(wallMs), zoneName, clockText(w.changeFromWallMs), clockText(w.changeToWallMs),
-                             SignedOffsetText(w.offsetSeconds, loc.timeSeparator));
+                             UtcText(w.offsetSeconds, loc));
     }
     r.zoneOffset = w.offsetSeconds;
     r.hereOffset = ZoneOffsetSeconds(here, w.utcMs);
@@ -721,9 +726,7 @@ std::string ChronologySheet::ExplainEvent() {
         const TDateTime wall = std::trunc(date) + t;
         if (!zone.empty()) {
             const ZonedEventTime z = ZonedLocalTime(date, time, zone, here, loc);
-            auto utc = [&](int seconds) {
-                return seconds == 0 ? std::string("UTC") : "UTC" + SignedOffsetText(seconds, loc.timeSeparator);
-            };
+            auto utc = [&](int seconds) { return UtcText(seconds, loc); };
             std::string text = fmt::format("{} in {} ({}, {}) is {} here ({}, {}): adjustment {}", when(wall, timed),
                                            ZoneName(taZon_, iZone), zone, utc(z.zoneOffset),
                                            z.local ? when(*z.local, true) : std::string("-"), here, utc(z.hereOffset),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -522,6 +523,13 @@ TEST_F(FactoryDocuments, TheDemonstrationIsWrittenBackByteForByte) {
     s.Save(copy.string());
     EXPECT_EQ(ReadFileBytes(copy.string()), ReadFileBytes(config.Files().demo));
     fs::remove(copy);
+    // Written plain, the zones carry no trace of the time zone field an older reader lacks.
+    const fs::path plain = copy.string() + ".qdk";
+    s.Save(plain.string());
+    const std::vector<uint8_t> bytes = ReadFileBytes(plain.string());
+    const std::string field = "TimeZone";
+    EXPECT_EQ(std::search(bytes.begin(), bytes.end(), field.begin(), field.end()), bytes.end());
+    fs::remove(plain);
 }
 
 // A document from another program: the chronology's derived fields are empty or out of date,
