@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks clx's time zones (ICU's rules) against Python's zoneinfo (the system's tz database)
-# over every change of clocks of fifteen zones from 2000 to 2030: wall times before, inside
+# over every change of clocks of twenty zones from 2000 to 2030: wall times before, inside
 # and after each change must be normal, skipped or shown twice alike, with the same offsets.
 # Needs python3 (Debian 12 has it) and the tzdata package. Builds clx when missing.
 # Not part of the test run. Usage: scripts/check-time-zones-zoneinfo.sh [build dir] [first year] [last year]

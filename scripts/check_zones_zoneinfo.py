@@ -17,6 +17,8 @@ ZONES = [
     "America/St_Johns", "America/Sao_Paulo", "Europe/London", "Europe/Paris",
     "Europe/Moscow", "Australia/Sydney", "Australia/Adelaide", "Pacific/Auckland",
     "Pacific/Chatham", "Asia/Kolkata", "Africa/Johannesburg",
+    # Zones whose rules changed after ICU's own data was made.
+    "America/Mexico_City", "America/Nuuk", "Asia/Almaty", "America/Asuncion", "Africa/Cairo",
 ]
 UTC = timezone.utc
 

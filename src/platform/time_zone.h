@@ -1,5 +1,5 @@
 #pragma once
-// Zones of the time zone database ("America/New_York") through ICU: the offset from UTC at an
+// Zones of the time zone database ("America/New_York") through ICU and the system's zone files: the offset from UTC at an
 // instant, a wall-clock time in a zone turned into an instant (with the times that a change of
 // clocks skips or shows twice told apart), the known zone names, the nearest names to a typo
 // and the system's own zone. Instants are milliseconds since 1970-01-01 00:00 UTC; a wall time
@@ -34,6 +34,11 @@ std::optional<std::string> KnownTimeZoneId(std::string_view name);
 std::vector<std::string> NearestTimeZoneIds(std::string_view name, size_t count = 3);
 // KnownTimeZoneId or UnknownTimeZoneError.
 std::string CheckedTimeZoneId(std::string_view name);
+
+// Where the rules come from: the zone files of the system's tz database (TZif, kept up to date
+// by the system; $TZDIR or /usr/share/zoneinfo), and ICU's own rules for a zone without a file
+// there. An empty folder means ICU's rules alone.
+void UseZoneFiles(std::string dir);
 
 // The zone's offset from UTC at an instant, in seconds (summer time included). The name must be
 // known (CheckedTimeZoneId); an unknown one throws UnknownTimeZoneError.

@@ -38,9 +38,15 @@ TEST(TimeZone, WallTimesAcrossTheChangesOfClocks) {
         {"Australia/Sydney", Ms(2026, 4, 5, 2, 30), K::Twice, 660, 600, Ms(2026, 4, 5, 3, 0), Ms(2026, 4, 5, 2, 0)},
         {"Australia/Sydney", Ms(2026, 10, 4, 2, 30), K::Skipped, 660, 0, Ms(2026, 10, 4, 2, 0), Ms(2026, 10, 4, 3, 0)},
         {"Asia/Kolkata", Ms(2026, 6, 1, 12, 0), K::Normal, 330},
+        // After the zone files' last listed change their rule text (POSIX TZ) takes over.
+        {"America/New_York", Ms(2045, 3, 12, 2, 30), K::Skipped, -240, 0, Ms(2045, 3, 12, 2, 0), Ms(2045, 3, 12, 3, 0)},
+        {"Australia/Sydney", Ms(2045, 4, 2, 2, 30), K::Twice, 660, 600, Ms(2045, 4, 2, 3, 0), Ms(2045, 4, 2, 2, 0)},
     };
+    // With the system's zone files, and with ICU's rules alone.
+    for (const char* files : {"/usr/share/zoneinfo", ""})
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.wall));
+        UseZoneFiles(files);
+        SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.wall) + " files: " + files);
         const WallTime w = ResolveWallTime(c.zone, c.wall);
         EXPECT_EQ(w.kind, c.kind);
         EXPECT_EQ(w.offsetSeconds, c.offsetMinutes * 60);
@@ -55,6 +61,15 @@ TEST(TimeZone, WallTimesAcrossTheChangesOfClocks) {
             EXPECT_EQ(w.changeToWallMs, c.changeTo);
         }
     }
+    UseZoneFiles("/usr/share/zoneinfo");
+}
+
+// ICU's rules are those of its release; the system's files know the changes since.
+TEST(TimeZone, TheSystemsZoneFilesKnowLaterChanges) {
+    if (!std::filesystem::exists("/usr/share/zoneinfo/America/Mexico_City")) GTEST_SKIP() << "no tz database";
+    UseZoneFiles("/usr/share/zoneinfo");
+    EXPECT_EQ(ZoneOffsetSeconds("America/Mexico_City", Ms(2024, 7, 1, 12, 0)), -6 * 3600);   // no summer time since 2022
+    EXPECT_EQ(ResolveWallTime("America/Mexico_City", Ms(2024, 4, 7, 2, 30)).kind, WallTimeKind::Normal);
 }
 
 TEST(TimeZone, OffsetAtAnInstant) {
