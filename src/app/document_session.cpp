@@ -144,6 +144,8 @@ void DocumentSession::Attach() {
     ctx_.skip = skip_.get();
     ctx_.header = &doc_.header;
     ctx_.markModified = [this] { doc_.MarkModified(); };
+    // The system's zone is read once, as the regional settings are.
+    ctx_.systemZone = [zone = SystemTimeZoneId()] { return zone; };
 
     const TableMaker make = [this](const std::string& name) -> MemTable& { return doc_.Table(name); };
     interval_ = std::make_unique<IntervalSheet>(DefineIntervalTables(make), ctx_);
@@ -423,7 +425,22 @@ void DocumentSession::InsertRow(SheetKind kind, const std::vector<FieldAssignmen
     MemTable& t = doc_.Table(info.inputTable);
     if (t.FieldCount() == 0)
         throw std::invalid_argument(fmt::format("the {} sheet is not available in this build", info.caption));
-    for (const auto& [name, text] : values)
+    // A chronology event names its zone ("Zone=New York" or "Zone=America/New_York"); a time
+    // zone no zone uses yet becomes a new zone.
+    auto trimmed = [](std::string_view v) {
+        const size_t a = v.find_first_not_of(" \t"), b = v.find_last_not_of(" \t");
+        return a == std::string_view::npos ? std::string_view() : v.substr(a, b - a + 1);
+    };
+    std::vector<FieldAssignment> fields = values;
+    if (kind == SheetKind::Chronology)
+        for (auto& [name, text] : fields)
+            if (SameTextNoCase(name, "Zone")) {
+                name = "iZone";
+                text = trimmed(text).empty() || SameTextNoCase(trimmed(text), kLocalTimeName)
+                           ? "0"
+                           : std::to_string(chronology_->ZoneFor(text));
+            }
+    for (const auto& [name, text] : fields)
         if (t.FieldIndex(name) < 0) {
             std::string fields;
             for (const FieldDef& d : t.Fields()) {
@@ -438,7 +455,7 @@ void DocumentSession::InsertRow(SheetKind kind, const std::vector<FieldAssignmen
     if (kind == SheetKind::ProRata) proRata_->nbProPageChanged(ppInfo);
     t.Append();
     try {
-        for (const auto& [name, text] : values) SetFieldText(t.FieldByName(name), text, config_);
+        for (const auto& [name, text] : fields) SetFieldText(t.FieldByName(name), text, config_);
     } catch (...) {
         t.Cancel();
         throw;

@@ -32,6 +32,7 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err, const Local
     commands.push_back(MakeGregorianCommand());
     commands.push_back(MakeSkipCommand());
     commands.push_back(MakePlanCommand());
+    commands.push_back(MakeZoneCommand());
     for (auto& c : MakeOptionsCommands()) commands.push_back(std::move(c));
     for (auto& c : MakeRtfCommands()) commands.push_back(std::move(c));
     for (auto& c : MakeDocumentCommands()) commands.push_back(std::move(c));

@@ -30,6 +30,7 @@ std::unique_ptr<Command> MakeJulianCommand();
 std::unique_ptr<Command> MakeGregorianCommand();
 std::unique_ptr<Command> MakeSkipCommand();
 std::unique_ptr<Command> MakePlanCommand();   // plan show, plan run
+std::unique_ptr<Command> MakeZoneCommand();   // zone list, zone add, zone convert
 std::vector<std::unique_ptr<Command>> MakeOptionsCommands();   // options, word
 std::vector<std::unique_ptr<Command>> MakeRtfCommands();       // rtf, merge
 std::vector<std::unique_ptr<Command>> MakeDocumentCommands();  // new, show, set, insert, series-insert, recalc, export

@@ -22,6 +22,8 @@
 #include "plans/plan_sheet.h"
 #include "platform/format.h"
 #include "platform/text.h"
+#include "platform/time_zone.h"
+#include "sheets/chronology_sheet.h"
 #include "sheets/interval_sheet.h"
 #include "sheets/multiple_sheet.h"
 
@@ -144,7 +146,7 @@ std::vector<std::string_view> SettingNames(SheetKind kind) {
                 "RcrSeriesCounter", "lmDayRule", "SkipFile", "cbInvertSkip"};
     case SheetKind::Chronology:
         return {"cbUseTime", "cbZone", "cbDosToday", "edDos", "cbAge", "edDob", "ChrDateFormat", "ChrSheet",
-                "edChrHdg", "SkipFile", "cbInvertSkip"};
+                "edChrHdg", "ChrZoneHere", "SkipFile", "cbInvertSkip"};
     case SheetKind::Birthdays: return {};
     case SheetKind::ProRata:
         return {"edProAmt", "edProDFrom", "edProDTo", "cbProIncludeFirst", "cbProIncludeLast", "edCalcMethod",
@@ -171,6 +173,7 @@ Json SettingsJson(DocumentSession& s, SheetKind kind) {
     }
     // The installation's days per year, with which the sheet counts years.
     if (UsesCalculatorSkip(kind)) j["daysPerYearType"] = s.DaysPerYearType();
+    if (kind == SheetKind::Chronology) j["zoneHere"] = s.Chronology().HereZone();
     return j;
 }
 
@@ -269,6 +272,7 @@ private:
             j["totals"] = TotalsJson(s, info.kind);
             j["settings"] = SettingsJson(s, info.kind);
             for (const auto& [key, table] : ExtraTables(info.kind)) j[key] = RowsJson(TableOf(s, table));
+            if (info.kind == SheetKind::Chronology) j["events"] = EventsJson(s);
             WriteJson(out, j);
             return;
         }
@@ -279,6 +283,15 @@ private:
             out << fmt::format("{} sheet ({}): {}\n", info.caption, t.Name(),
                                Plural(t.RecordCount(), "row", "rows"));
             WriteRows(t, cfg, out);
+            if (info.kind == SheetKind::Chronology && !t.IsEmpty()) {
+                out << fmt::format("\nEvents seen here ({})\n", s.Chronology().HereZone());
+                for (const Json& e : EventsJson(s)) {
+                    std::string text = e["explanation"].get<std::string>();
+                    for (size_t p = text.find('\n'); p != std::string::npos; p = text.find('\n', p + 1))
+                        text.insert(p + 1, std::string(6, ' '));
+                    out << fmt::format("  #{:<3} {}\n", e["row"].get<int>(), text);
+                }
+            }
         }
         for (const auto& [key, table] : ExtraTables(info.kind)) {
             MemTable& extra = TableOf(s, table);
@@ -348,6 +361,32 @@ private:
                                    text(r[static_cast<size_t>(fields.FieldIndex("Value"))]));
             }
         }
+    }
+
+    // Each event's local time here and how it was reached, naming both zones and offsets.
+    static Json EventsJson(DocumentSession& s) {
+        ChronologySheet& chr = s.Chronology();
+        MemTable& t = chr.Events();
+        Json events = Json::array();
+        if (t.State() != TableState::Browse) return events;
+        const uint64_t keep = t.RecordId();
+        for (int i = 1; i <= t.RecordCount(); ++i) {
+            t.SetRecNo(i);
+            Json e;
+            e["row"] = i;
+            e["zone"] = ZoneName(chr.Zones(), t.FieldByName("iZone").AsInteger());
+            const std::string tz = ZoneTimeZone(chr.Zones(), t.FieldByName("iZone").AsInteger());
+            e["timeZone"] = tz.empty() ? Json(nullptr) : Json(tz);
+            const Field local = t.FieldByName("LocalDateTime");
+            e["localTime"] = local.IsNull() ? Json(nullptr) : Json(IsoDateTime(local.AsDateTime()));
+            e["adjustment"] = t.FieldByName("caAdj").AsString();
+            e["explanation"] = chr.ExplainEvent();
+            const std::string note = chr.EventNote();
+            e["note"] = note.empty() ? Json(nullptr) : Json(note);
+            events.push_back(std::move(e));
+        }
+        t.GotoRecordId(keep);
+        return events;
     }
 
     static std::string PlainJson(const Json& v) {
@@ -460,6 +499,23 @@ public:
                 value = s.Cfg().ContractPathMacros(ec ? value : full.lexically_normal().string());
             }
         }
+        // The zone here must be one the time zone database knows; it is kept in its spelling.
+        bool hereChanged = false;
+        for (auto& [name, value] : assignments) {
+            const HeaderFieldInfo* f = FindHeaderField(name);
+            if (!f || f->name != "ChrZoneHere") continue;
+            hereChanged = true;
+            const size_t first = value.find_first_not_of(" \t");
+            if (first == std::string::npos) {
+                value.clear();
+                continue;
+            }
+            try {
+                value = CheckedTimeZoneId(value);
+            } catch (const UnknownTimeZoneError& e) {
+                throw UsageError(fmt::format("ChrZoneHere: {}", e.what()));
+            }
+        }
         // All or nothing: every value is checked on a copy before the document takes any.
         DocumentHeader h = s.Doc().header;
         for (const auto& [name, value] : assignments) {
@@ -472,6 +528,8 @@ public:
         s.Doc().header = h;
         s.Doc().MarkModified();
         s.ReloadSkipSet();
+        // Events in time zones are seen from the new zone here.
+        if (hereChanged) s.Chronology().RecalcZoneRows();
         if (planFile || planNumber) {
             s.ChoosePlan(planFile, planNumber);
             if (planNumber && *planNumber != -1 && !s.Plan().HasMasterPlan())
@@ -528,6 +586,10 @@ public:
         } catch (const std::invalid_argument& e) {
             throw UsageError(OneLine(e.what()));
         }
+        // A time shown twice at a change of clocks is taken as the first: said, not hidden.
+        if (info.kind == SheetKind::Chronology)
+            if (const std::string note = s.Chronology().EventNote(); !note.empty())
+                err << "clx insert: note: " << note << '\n';
         WriteNotes(s, "insert", err);
         SaveDocumentFile(s, file_);
         out << fmt::format("Added a row to {}; it has {} now\n", t.Name(), Plural(t.RecordCount(), "row", "rows"));

@@ -163,7 +163,8 @@ struct HeaderField {
     X(cb2rprShareFrac, Bit, 3170, 2, 5, 0)                              \
     X(cb2rprWeight, Bit, 3170, 2, 6, 0)                                 \
     X(cb2rprCalc, Bit, 3170, 2, 7, 0)                                   \
-    X(cb2rprDays, Bit, 3170, 2, 8, 0)
+    X(cb2rprDays, Bit, 3170, 2, 8, 0)                                   \
+    X(ChrZoneHere, ShortString, 3184, 65, 0, 0)
 
 namespace hdr {
 #define CLX_HDR_CONST(id, type, offset, width, lo, hi)                                   \

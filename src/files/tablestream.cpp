@@ -334,26 +334,32 @@ LoadedImage ReadImage(const MemTable& table, ByteReader& in) {
 }  // namespace
 
 void SaveToStream(const MemTable& table, ByteWriter& out) {
-    std::vector<size_t> stored;
     const auto& defs = table.Fields();
-    for (size_t i = 0; i < defs.size(); ++i)
-        if (defs[i].kind == FieldKind::Data) stored.push_back(i);
-
     ByteWriter img;
-    img.WriteBytes("Ver", 3);
-    img.WriteF64(kTableStreamVersion);
-    img.WriteI32(static_cast<int32_t>(stored.size()));
-    for (size_t i : stored) {
-        const FieldDef& d = defs[i];
-        const std::string name = Utf8ToCp1252(d.name);
-        if (name.size() > 254) throw StreamError(fmt::format("field name '{}' is longer than 254 characters", d.name));
-        img.WriteI32(DataSize(d));
-        img.WriteI16(static_cast<int16_t>(d.type));
-        img.WriteI16(static_cast<int16_t>(name.size() + 1));
-        img.WriteBytes(name.data(), name.size());
-        img.WriteU8(0);
-    }
-    auto writeRows = [&](const MemTable& t) {
+    // t shows every row of the table (a filter is lifted by the caller).
+    auto writeAll = [&](const MemTable& t) {
+        auto anySet = [&](size_t i) {
+            for (int r = 0; r < t.RecordCount(); ++r)
+                if (t.RowValues(r)[i].index() != 0) return true;
+            return false;
+        };
+        std::vector<size_t> stored;
+        for (size_t i = 0; i < defs.size(); ++i)
+            if (defs[i].kind == FieldKind::Data && (!defs[i].storedWhenSet || anySet(i))) stored.push_back(i);
+
+        img.WriteBytes("Ver", 3);
+        img.WriteF64(kTableStreamVersion);
+        img.WriteI32(static_cast<int32_t>(stored.size()));
+        for (size_t i : stored) {
+            const FieldDef& d = defs[i];
+            const std::string name = Utf8ToCp1252(d.name);
+            if (name.size() > 254) throw StreamError(fmt::format("field name '{}' is longer than 254 characters", d.name));
+            img.WriteI32(DataSize(d));
+            img.WriteI16(static_cast<int16_t>(d.type));
+            img.WriteI16(static_cast<int16_t>(name.size() + 1));
+            img.WriteBytes(name.data(), name.size());
+            img.WriteU8(0);
+        }
         for (int r = 0; r < t.RecordCount(); ++r) {
             const auto& values = t.RowValues(r);
             for (size_t i : stored) WriteValue(img, defs[i], values[i]);
@@ -372,9 +378,9 @@ void SaveToStream(const MemTable& table, ByteWriter& out) {
         if (t.handlers.onFilterRecord)
             throw StreamError(fmt::format("the hidden rows of table '{}' cannot be written: too many suspended handlers",
                                           t.Name()));
-        writeRows(t);
+        writeAll(t);
     } else {
-        writeRows(table);
+        writeAll(table);
     }
     out.WriteBytes(img.Bytes());
 }

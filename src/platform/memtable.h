@@ -45,6 +45,9 @@ struct FieldDef {
     FieldType type = FieldType::Integer;
     int size = 0;  // string: characters; BCD: decimal places (4 when 0)
     FieldKind kind = FieldKind::Data;
+    // Written only when some row holds a value: a field added for a new feature leaves the
+    // files of documents that do not use it exactly as older versions wrote them.
+    bool storedWhenSet = false;
 };
 
 // The most values (rows x fields) one table holds: what a document can store and read back.

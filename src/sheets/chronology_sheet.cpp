@@ -9,6 +9,8 @@
 #include "engine/interval.h"
 #include "files/options.h"
 #include "platform/format.h"
+#include "platform/text.h"
+#include "platform/time_zone.h"
 
 namespace clx {
 
@@ -17,6 +19,8 @@ namespace {
 // Day 1000 of the date scale, 26 September 1902: earlier local times are left empty and
 // dates up to it print as an empty date.
 constexpr TDateTime kFirstLocalDay = 1000;
+constexpr TDateTime kUnixEpochDay = 25569;   // 1970-01-01
+constexpr double kMsPerDay = 86400000.0;
 
 class Frozen {
 public:
@@ -112,6 +116,7 @@ ChronologySettings ReadChronologySettings(const DocumentHeader& h) {
     s.useTime = h.Get(hdr::cbUseTime);
     s.defaultFormat = h.Get(hdr::ChrDateFormat);
     s.dosToday = h.Get(hdr::cbDosToday);
+    s.hereZone = h.Get(hdr::ChrZoneHere);
     return s;
 }
 
@@ -124,6 +129,7 @@ void WriteChronologySettings(DocumentHeader& h, const ChronologySettings& s) {
     h.Set(hdr::cbUseTime, s.useTime);
     h.Set(hdr::ChrDateFormat, s.defaultFormat);
     h.Set(hdr::cbDosToday, s.dosToday);
+    h.Set(hdr::ChrZoneHere, s.hereZone);
 }
 
 ChronologyVisibility ChronologyVisibilityFor(const ChronologySettings& s) {
@@ -177,6 +183,9 @@ void DefineZoneFields(MemTable& t) {
     t.AddField("Location", FieldType::String, kZoneLocationSize);
     t.AddField("Adj", FieldType::String, kChrAdjSize);
     t.AddField("iZone", FieldType::Integer);
+    FieldDef zone{kZoneTimeZoneField, FieldType::String, kZoneTimeZoneSize};
+    zone.storedWhenSet = true;
+    t.AddField(zone);
 }
 
 ChronologyTables DefineChronologyTables(const TableMaker& make) {
@@ -245,6 +254,7 @@ std::vector<SheetColumn> ZoneColumns(const Locale& loc) {
         Column("Location", "Location", 40),
         Column("Adj", "Zone~\u00B1" + loc.shortTimeFormat, 10),
         zone,
+        Column(kZoneTimeZoneField, "Time Zone~(from the database)", 24),
     };
 }
 
@@ -274,7 +284,54 @@ std::string ZoneName(const MemTable& taZon, int64_t iZone) {
 
 std::string ZoneAdjustment(const MemTable& taZon, int64_t iZone, std::string_view ownAdj) {
     const int r = FindZone(taZon, iZone);
-    return r < 0 ? std::string(ownAdj) : RowText(taZon, r, taZon.FieldIndex("Adj"));
+    if (r < 0 || !TrimBlanks(RowTextView(taZon, r, taZon.FieldIndex(kZoneTimeZoneField))).empty())
+        return std::string(ownAdj);
+    return RowText(taZon, r, taZon.FieldIndex("Adj"));
+}
+
+std::string ZoneTimeZone(const MemTable& taZon, int64_t iZone) {
+    const int r = FindZone(taZon, iZone);
+    return r < 0 ? std::string() : std::string(TrimBlanks(RowTextView(taZon, r, taZon.FieldIndex(kZoneTimeZoneField))));
+}
+
+// An offset from UTC as people write it: "UTC", "UTC+5:30", "UTC-4:00".
+static std::string UtcText(int seconds, const Locale& loc) {
+    return seconds == 0 ? std::string("UTC") : "UTC" + SignedOffsetText(seconds, loc.timeSeparator);
+}
+
+ZonedEventTime ZonedLocalTime(TDateTime date, std::string_view time, std::string_view zone,
+                              std::string_view here, const Locale& loc) {
+    const double t = ParseSignedTime(time, loc);
+    ZonedEventTime r;
+    if (!std::isfinite(date) || std::fabs(date) > 3e6) return r;
+    const TDateTime wall = std::trunc(date) + t;
+    const auto wallMs = static_cast<int64_t>(std::llround((wall - kUnixEpochDay) * kMsPerDay));
+    const WallTime w = ResolveWallTime(zone, wallMs);
+    auto wallText = [&](int64_t ms) {
+        return FormatDateTime("yyyy-mm-dd hh:nn", kUnixEpochDay + static_cast<double>(ms) / kMsPerDay, loc);
+    };
+    auto clockText = [&](int64_t ms) {
+        return FormatDateTime("hh:nn", kUnixEpochDay + static_cast<double>(ms) / kMsPerDay, loc);
+    };
+    const std::string zoneName(zone);
+    if (w.kind == WallTimeKind::Skipped) {
+        const std::string change = fmt::format("at {} the clocks went forward to {}", clockText(w.changeFromWallMs),
+                                               clockText(w.changeToWallMs));
+        if (HasTimeText(time, loc))
+            throw ConvertError(fmt::format("{} does not exist in {}: {}", wallText(wallMs), zoneName, change));
+        r.note = fmt::format("{} does not exist in {} ({}): {} is taken", wallText(wallMs), zoneName, change,
+                             clockText(w.changeToWallMs));
+    } else if (w.kind == WallTimeKind::Twice) {
+        r.note = fmt::format("{} occurs twice in {} (at {} the clocks went back to {}): the first, {}, is taken",
+                             wallText(wallMs), zoneName, clockText(w.changeFromWallMs), clockText(w.changeToWallMs),
+                             UtcText(w.offsetSeconds, loc));
+    }
+    r.zoneOffset = w.offsetSeconds;
+    r.hereOffset = ZoneOffsetSeconds(here, w.utcMs);
+    r.adjustment = SignedOffsetText(r.hereOffset - r.zoneOffset, loc.timeSeparator);
+    const TDateTime local = kUnixEpochDay + static_cast<double>(w.utcMs + int64_t{r.hereOffset} * 1000) / kMsPerDay;
+    if (local >= kFirstLocalDay) r.local = local;
+    return r;
 }
 
 std::optional<std::string> DateFormatOfRecord(MemTable& taFmt, int64_t recordNumber) {
@@ -492,6 +549,18 @@ ChronologySheet::Derived ChronologySheet::Derive(std::string_view format, std::o
     Derived r;
     r.dateString = dateText(date);
     r.dateToString = dateText(dateTo);
+    if (const std::string zone = ZoneTimeZone(taZon_, iZone); !zone.empty()) {
+        ZonedEventTime z;
+        try {
+            z = ZonedLocalTime(date.value_or(0), time, zone, HereZone(), ctx_.locale);
+        } catch (const UnknownTimeZoneError& e) {
+            throw ConvertError(e.what());
+        }
+        r.local = z.local;
+        r.adj = z.adjustment;
+        r.note = z.note;
+        return r;
+    }
     r.local = ChronologyLocalTime(date.value_or(0), time, ZoneAdjustment(taZon_, iZone, ownAdj), ctx_.locale);
     return r;
 }
@@ -514,6 +583,7 @@ void ChronologySheet::CalcDerived(MemTable& t) {
     }
     t.FieldByName("DateString").SetString(d.dateString);
     t.FieldByName("DateToString").SetString(d.dateToString);
+    if (d.adj && t.FieldByName("Adj").AsString() != *d.adj) t.FieldByName("Adj").SetString(*d.adj);
     if (d.local) t.FieldByName("LocalDateTime").SetDateTime(*d.local);
     else t.FieldByName("LocalDateTime").Clear();
 
@@ -552,10 +622,129 @@ void ChronologySheet::taZonNewRecord(MemTable& t) {
 }
 
 void ChronologySheet::taZonBeforePost(MemTable& t) {
+    Field zone = t.FieldByName(kZoneTimeZoneField);
+    const std::string typed(TrimBlanks(zone.AsString()));
+    if (!typed.empty()) {
+        std::string id;
+        try {
+            id = CheckedTimeZoneId(typed);
+        } catch (const UnknownTimeZoneError& e) {
+            throw TableError(e.what());
+        }
+        if (zone.AsString() != id) zone.SetString(id);
+        // Today's adjustment, for readers that do not know time zones; each event computes its own.
+        const auto now = static_cast<int64_t>(std::llround((ctx_.Today() + 0.5 - kUnixEpochDay) * kMsPerDay));
+        try {
+            const std::string adj =
+                SignedOffsetText(ZoneOffsetSeconds(HereZone(), now) - ZoneOffsetSeconds(id, now), ctx_.locale.timeSeparator);
+            if (t.FieldByName("Adj").AsString() != adj) t.FieldByName("Adj").SetString(adj);
+        } catch (const UnknownTimeZoneError& e) {
+            throw TableError(std::string("the zone here: ") + e.what());
+        }
+        return;
+    }
+    if (!zone.IsNull() && zone.AsString().empty()) zone.Clear();   // nothing stored for no zone
     try {
         ParseSignedTime(t.FieldByName("Adj").AsString(), ctx_.locale);
     } catch (const ConvertError& e) {
         throw TableError(e.what());
+    }
+}
+
+std::string ChronologySheet::HereZone() const {
+    const std::string here = Settings().hereZone;
+    return here.empty() ? ctx_.SystemZone() : here;
+}
+
+void ChronologySheet::SetHereZone(std::string_view name) {
+    const std::string id = TrimBlanks(name).empty() ? std::string() : CheckedTimeZoneId(name);
+    ChronologySettings s = Settings();
+    if (s.hereZone == id) return;
+    s.hereZone = id;
+    SetSettings(s);
+    ctx_.MarkModified();
+    RecalcZoneRows();
+}
+
+int32_t ChronologySheet::AddZone(std::string_view location, std::string_view timeZone, std::string_view adj) {
+    taZon_.Append();
+    try {
+        taZon_.FieldByName("Location").SetString(std::string(location));
+        if (!TrimBlanks(timeZone).empty()) taZon_.FieldByName(kZoneTimeZoneField).SetString(std::string(timeZone));
+        taZon_.FieldByName("Adj").SetString(std::string(adj));
+        taZon_.Post();
+    } catch (...) {
+        CancelQuietly(taZon_);
+        throw;
+    }
+    return static_cast<int32_t>(taZon_.FieldByName("iZone").AsInteger());
+}
+
+int32_t ChronologySheet::ZoneFor(std::string_view name) {
+    const std::string_view wanted = TrimBlanks(name);
+    const int fId = taZon_.FieldIndex("iZone"), fLoc = taZon_.FieldIndex("Location"),
+              fZone = taZon_.FieldIndex(kZoneTimeZoneField);
+    for (int field : {fLoc, fZone})
+        for (int r = 0; r < taZon_.RecordCount(); ++r)
+            if (!wanted.empty() && SameTextNoCase(TrimBlanks(RowTextView(taZon_, r, field)), wanted))
+                return static_cast<int32_t>(RowInteger(taZon_, r, fId).value_or(0));
+    const std::string id = CheckedTimeZoneId(wanted);
+    for (int r = 0; r < taZon_.RecordCount(); ++r)
+        if (RowTextView(taZon_, r, fZone) == id) return static_cast<int32_t>(RowInteger(taZon_, r, fId).value_or(0));
+    std::string city(id.substr(id.rfind('/') == std::string::npos ? 0 : id.rfind('/') + 1));
+    std::replace(city.begin(), city.end(), '_', ' ');
+    return AddZone(city, id);
+}
+
+std::string ChronologySheet::EventNote() {
+    if (taChr_.IsEmpty() && taChr_.State() != TableState::Insert) return {};
+    const std::string zone = ZoneTimeZone(taZon_, taChr_.FieldByName("iZone").AsInteger());
+    if (zone.empty()) return {};
+    try {
+        return ZonedLocalTime(taChr_.FieldByName("Date").AsDateTime(), taChr_.FieldByName("Time").AsString(), zone,
+                              HereZone(), ctx_.locale)
+            .note;
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+std::string ChronologySheet::ExplainEvent() {
+    if (taChr_.IsEmpty() && taChr_.State() != TableState::Insert) return {};
+    const Locale& loc = ctx_.locale;
+    const int64_t iZone = taChr_.FieldByName("iZone").AsInteger();
+    const TDateTime date = taChr_.FieldByName("Date").AsDateTime();
+    const std::string time = taChr_.FieldByName("Time").AsString();
+    const bool timed = HasTimeText(time, loc);
+    auto when = [&](TDateTime d, bool withTime) {
+        return FormatDateTime(withTime ? "yyyy-mm-dd hh:nn" : "yyyy-mm-dd", d, loc);
+    };
+    const std::string zone = ZoneTimeZone(taZon_, iZone);
+    const std::string here = HereZone();
+    try {
+        const double t = ParseSignedTime(time, loc);
+        const TDateTime wall = std::trunc(date) + t;
+        if (!zone.empty()) {
+            const ZonedEventTime z = ZonedLocalTime(date, time, zone, here, loc);
+            auto utc = [&](int seconds) { return UtcText(seconds, loc); };
+            std::string text = fmt::format("{} in {} ({}, {}) is {} here ({}, {}): adjustment {}", when(wall, timed),
+                                           ZoneName(taZon_, iZone), zone, utc(z.zoneOffset),
+                                           z.local ? when(*z.local, true) : std::string("-"), here, utc(z.hereOffset),
+                                           z.adjustment);
+            if (!z.note.empty()) text += "\n" + z.note;
+            return text;
+        }
+        const std::string adj = ZoneAdjustment(taZon_, iZone, taChr_.FieldByName("Adj").AsString());
+        const std::optional<TDateTime> local = ChronologyLocalTime(date, time, adj, loc);
+        if (iZone == 0 || FindZone(taZon_, iZone) < 0)
+            return adj.empty() || ParseSignedTime(adj, loc) == 0
+                       ? fmt::format("{} is local time here", when(wall, timed))
+                       : fmt::format("{} with the event's own adjustment {} is {} here", when(wall, timed), adj,
+                                     local ? when(*local, true) : std::string("-"));
+        return fmt::format("{} in {} (fixed adjustment {}) is {} here", when(wall, timed), ZoneName(taZon_, iZone),
+                           adj.empty() ? std::string("0") : adj, local ? when(*local, true) : std::string("-"));
+    } catch (const std::exception& e) {
+        return e.what();
     }
 }
 
@@ -686,7 +875,7 @@ int ChronologySheet::RecalcAllRows() {
             continue;
         }
         const Value local = d.local ? Value{*d.local} : Value{};
-        if (RowTextView(taChr_, r, fDateString) != d.dateString ||
+        if ((d.adj && RowTextView(taChr_, r, fAdj) != *d.adj) || RowTextView(taChr_, r, fDateString) != d.dateString ||
             RowTextView(taChr_, r, fDateToString) != d.dateToString ||
             v[static_cast<size_t>(fLocal)] != local || v[static_cast<size_t>(fSheet)].index() == 0)
             stale.push_back(taChr_.RowRecordId(r));

@@ -63,6 +63,9 @@ inline constexpr int kChrDateStringSize = 48;
 inline constexpr int kChrFormatSize = 24;
 inline constexpr int kChrAppliedAdjSize = 6;
 inline constexpr int kZoneLocationSize = 128;
+inline constexpr int kZoneTimeZoneSize = 64;
+// taZon's field naming a zone of the time zone database; documents without one lack it.
+inline constexpr const char* kZoneTimeZoneField = "TimeZone";
 
 // The sheet's settings kept in the document header.
 struct ChronologySettings {
@@ -74,6 +77,7 @@ struct ChronologySettings {
     bool useTime = false;          // cbUseTime
     int32_t defaultFormat = kFormatGeneral;   // format code of new rows
     bool dosToday = false;         // cbDosToday
+    std::string hereZone;          // the time zone here; empty: the system's
     friend bool operator==(const ChronologySettings&, const ChronologySettings&) = default;
 };
 
@@ -121,8 +125,27 @@ double ParseSignedTime(std::string_view text, const Locale& loc);
 
 // "Local Time" for zone 0, else the Location of the zone with that identifier (empty if none).
 std::string ZoneName(const MemTable& taZon, int64_t iZone);
-// The Adj of the zone with that identifier; the row's own Adj for zone 0 or a missing zone.
+// The Adj of the zone with that identifier; the row's own Adj for zone 0 or a missing zone,
+// and for a zone that names a time zone, whose adjustment each event computes for itself
+// and keeps in its own Adj.
 std::string ZoneAdjustment(const MemTable& taZon, int64_t iZone, std::string_view ownAdj);
+// The time zone named by the zone with that identifier; empty for none.
+std::string ZoneTimeZone(const MemTable& taZon, int64_t iZone);
+
+// An event at a wall-clock time in a time zone, seen here (another time zone): the local time
+// here, the adjustment between the two clocks at that moment, and each zone's offset from UTC.
+struct ZonedEventTime {
+    std::optional<TDateTime> local;   // nothing before day 1000, as ChronologyLocalTime
+    std::string adjustment;           // signed time text, "+4:00"
+    int zoneOffset = 0, hereOffset = 0;   // seconds east of UTC
+    // A time shown twice at a change of clocks (the first is taken), or an event without a
+    // time on a day whose midnight the clocks skip (the first time after the gap is taken).
+    std::string note;
+};
+// Throws ConvertError for a time that cannot be read and for a time of day the clocks skip,
+// naming the change of clocks; UnknownTimeZoneError for a zone the database does not know.
+ZonedEventTime ZonedLocalTime(TDateTime date, std::string_view time, std::string_view zone,
+                              std::string_view here, const Locale& loc);
 
 // The Format of the row of the options' date formats table (taFmt) with that record number.
 // The table's current row is kept; while it is being edited only the edited row is known.
@@ -195,7 +218,28 @@ public:
     void taChrCalcFields(MemTable& t);
     void taChrBeforePost(MemTable& t);   // recomputes the derived fields; refuses unreadable times
     void taZonNewRecord(MemTable& t);
-    void taZonBeforePost(MemTable& t);   // refuses an adjustment that is not a signed time
+    // Refuses an adjustment that is not a signed time, and a time zone name the database does
+    // not know (nearest names offered); a known one is spelt as the database spells it and the
+    // zone's Adj becomes today's adjustment, for readers that do not know time zones.
+    void taZonBeforePost(MemTable& t);
+
+    // The time zone here: the document's, else the system's.
+    std::string HereZone() const;
+    // The document's zone here ("" for the system's); an unknown name throws
+    // UnknownTimeZoneError and changes nothing. Events in time zones are recomputed.
+    void SetHereZone(std::string_view name);
+    // Adds a zone (posted through the zone table's events) and returns its identifier; an
+    // empty time zone keeps the fixed adjustment. Throws TableError or UnknownTimeZoneError.
+    int32_t AddZone(std::string_view location, std::string_view timeZone, std::string_view adj = {});
+    // The zone a person names: a zone's Location or time zone (letter case ignored), else a
+    // time zone of the database, added as a new zone called after its city. Throws
+    // UnknownTimeZoneError (nearest names offered) for anything else.
+    int32_t ZoneFor(std::string_view name);
+    // How the current row's local time here was reached, naming both zones and their offsets,
+    // with any note on a change of clocks. Throws nothing: a failure is told in the text.
+    std::string ExplainEvent();
+    // The note on a change of clocks of the current row; empty when there is none.
+    std::string EventNote();
 
     // The pattern of a format code; empty while taChr has no row and none is being inserted.
     std::string FormatForCode(int code);
@@ -225,6 +269,8 @@ private:
     struct Derived {
         std::string dateString, dateToString;
         std::optional<TDateTime> local;
+        std::optional<std::string> adj;   // computed from the time zones: the row's Adj
+        std::string note;
     };
     // The derived fields of a row from its own fields; throws ConvertError for a time or
     // adjustment that cannot be read.

@@ -15,6 +15,7 @@
 #include "platform/format.h"
 #include "platform/locale.h"
 #include "platform/memtable.h"
+#include "platform/time_zone.h"
 
 namespace clx {
 
@@ -39,6 +40,9 @@ struct SheetContext {
     std::function<void()> controlsToHeader;  // copies the controls into the document header
     std::function<void()> headerToControls;  // and back
     std::function<TDateTime()> today;        // unset: the system's local date
+    // The system's time zone ("Europe/London"), the chronology's zone here when the document
+    // names none. Unset: SystemTimeZoneId().
+    std::function<std::string()> systemZone;
 
     std::string ReportDate(TDateTime d) const {
         if (d == 0) return {};
@@ -52,6 +56,7 @@ struct SheetContext {
         localtime_r(&now, &tm);
         return EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     }
+    std::string SystemZone() const { return systemZone ? systemZone() : SystemTimeZoneId(); }
     void MarkModified() const { if (markModified) markModified(); }
     void FitColumns() const { if (fitColumns) fitColumns(); }
     void ControlsToHeader() const { if (controlsToHeader) controlsToHeader(); }

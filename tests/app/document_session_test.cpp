@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -511,6 +512,24 @@ TEST_F(FactoryDocuments, TheDemonstrationHasEverySheetAtWork) {
     for (int i = 0; i < 4; ++i) shared += std::get<double>(mul.RowValues(i)[static_cast<size_t>(mul.FieldIndex("Amount"))]);
     EXPECT_NEAR(shared, 12000, 1e-6);
     EXPECT_EQ(s.Doc().header.Get(hdr::MulTotalDays), 366);
+}
+
+// The demonstration's zones are fixed adjustments: a version that knows time zones writes it
+// back exactly as it was, so older versions read what it saves.
+TEST_F(FactoryDocuments, TheDemonstrationIsWrittenBackByteForByte) {
+    const fs::path copy = fs::temp_directory_path() / ("clx_demo_copy_" + std::to_string(::getpid()) + ".cxz");
+    DocumentSession s(config);
+    s.Open(config.Files().demo);
+    s.Save(copy.string());
+    EXPECT_EQ(ReadFileBytes(copy.string()), ReadFileBytes(config.Files().demo));
+    fs::remove(copy);
+    // Written plain, the zones carry no trace of the time zone field an older reader lacks.
+    const fs::path plain = copy.string() + ".qdk";
+    s.Save(plain.string());
+    const std::vector<uint8_t> bytes = ReadFileBytes(plain.string());
+    const std::string field = "TimeZone";
+    EXPECT_EQ(std::search(bytes.begin(), bytes.end(), field.begin(), field.end()), bytes.end());
+    fs::remove(plain);
 }
 
 // A document from another program: the chronology's derived fields are empty or out of date,

@@ -72,6 +72,7 @@ const Layout kLayout[] = {
     {"edProDTo", 3152, 8, T::Date},              {"edProAmt", 3160, 8, T::Float},
     {"cbProIncludeFirst", 3168, 1, T::Boolean},  {"cbProIncludeLast", 3169, 1, T::Boolean},
     {"ProReportColumns", 3170, 2, T::BitSet},    {"cb2rprDays", 3170, 2, T::Bit},
+    {"ChrZoneHere", 3184, 65, T::ShortString},
 };
 
 TEST(DocumentHeaderLayout, EveryNamedFieldSitsAtItsOffset) {

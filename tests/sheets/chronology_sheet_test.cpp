@@ -291,8 +291,8 @@ TEST_F(ChronologyTest, ZoneChangesWaitForTheEventBeingEdited) {
 
 TEST_F(ChronologyTest, ZoneIdentifiersStayUniqueAfterTheZonesAreReloaded) {
     // A document whose zone 2 was deleted: zones 1 and 3 are read back as records 1 and 2.
-    taZon.LoadRows({{std::string("A"), std::string("+1:00"), int64_t{1}},
-                    {std::string("C"), std::string("+3:00"), int64_t{3}}});
+    taZon.LoadRows({{std::string("A"), std::string("+1:00"), int64_t{1}, Value{}},
+                    {std::string("C"), std::string("+3:00"), int64_t{3}, Value{}}});
     EXPECT_EQ(AddZone("D", "+4:00"), 4);   // its record number 3 already names zone C
     EXPECT_EQ(AddZone("E", "+5:00"), 5);
     EXPECT_EQ(ZoneName(taZon, 3), "C");
