@@ -103,6 +103,24 @@ void TFChrDet::Build() {
         if (const std::optional<int> v = zone.Value()) Run([this, v] { ChooseZone(*v); });
     };
 
+    Label& explain = Add<Label>("laExplain");
+    explain.SetParent(event);
+
+    Edit& name = Add<Edit>("edName");
+    name.SetCaption("Event Description");
+    name.SetParent(event);
+    name.SetGeometry({0, 0, 0, 520});
+    name.onChange = [this, &name] {
+        Run([this, &name] { Put([&](MemTable& t) { t.FieldByName("Name").SetString(name.Text()); }); });
+    };
+    Edit& memo = Add<Edit>("edMemo");
+    memo.SetCaption("Footnote");
+    memo.SetParent(event);
+    memo.SetGeometry({0, 0, 0, 520});
+    memo.onChange = [this, &memo] {
+        Run([this, &memo] { Put([&](MemTable& t) { t.FieldByName("Memo").SetString(memo.Text()); }); });
+    };
+
     CheckBox& approx = Add<CheckBox>("cbApprox");
     approx.SetCaption("Approximate");
     approx.SetParent(event);
@@ -126,19 +144,6 @@ void TFChrDet::Build() {
     custom.SetParent(event);
     custom.onChange = [this, &custom] {
         Run([this, &custom] { Put([&](MemTable& t) { t.FieldByName("CustomDateText").SetString(custom.Text()); }); });
-    };
-
-    Edit& name = Add<Edit>("edName");
-    name.SetCaption("Event Description");
-    name.SetParent(event);
-    name.onChange = [this, &name] {
-        Run([this, &name] { Put([&](MemTable& t) { t.FieldByName("Name").SetString(name.Text()); }); });
-    };
-    Edit& memo = Add<Edit>("edMemo");
-    memo.SetCaption("Footnote");
-    memo.SetParent(event);
-    memo.onChange = [this, &memo] {
-        Run([this, &memo] { Put([&](MemTable& t) { t.FieldByName("Memo").SetString(memo.Text()); }); });
     };
 
     Panel& print = Add<Panel>("gbPrint");
@@ -171,11 +176,8 @@ void TFChrDet::Build() {
         }
     };
 
-    Label& explain = Add<Label>("laExplain");
-    explain.SetParent(event);
 
-    // The zones: a place, the time zone of the database it follows (or none), the fixed
-    // adjustment used without one.
+    // The zones: a place, the fixed adjustment, the time zone of the database it follows.
     Label& zonesIntro = Add<Label>("laZones");
     zonesIntro.SetCaption(
         "Name each place the events happen in. Give it a time zone of the database (America/New_York, "
@@ -188,8 +190,6 @@ void TFChrDet::Build() {
         GridColumn g = GridColumn::Of(c.field, c.title, c.width, c.displayFormat);
         g.visible = c.visible;
         columns.push_back(g);
-        if (c.field == "Location")
-            columns.push_back(GridColumn::Of(kZoneTimeZoneField, "Time Zone~(America/New_York)", 28));
     }
     grid.SetColumns(std::move(columns));
     grid.SetTable(&zon_);
@@ -338,9 +338,18 @@ void TFChrDet::BuildFormatMenu() {
 
 void TFChrDet::Put(const std::function<void(MemTable&)>& set) {
     if (refreshing_) return;
-    if (chr_.IsEmpty() && chr_.State() == TableState::Browse) chr_.Insert();
-    else if (chr_.State() == TableState::Browse) chr_.Edit();
-    set(chr_);
+    {
+        // The table's news of the row going into editing must not put the stored values back
+        // into the control before what was typed there is in the row.
+        refreshing_ = true;
+        struct Done {
+            bool& f;
+            ~Done() { f = false; }
+        } done{refreshing_};
+        if (chr_.IsEmpty() && chr_.State() == TableState::Browse) chr_.Insert();
+        else if (chr_.State() == TableState::Browse) chr_.Edit();
+        set(chr_);
+    }
     Refresh();
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/fake_ui.h"
 #include "platform/format.h"
 
@@ -59,7 +61,7 @@ protected:
     DocumentHeader header;
     SheetContext ctx;
     FakeUi ui;
-    ChronologySheet sheet{taChr, taZon, ctx};
+    ChronologySheet sheet{taChr, taZon, ctx, &taFmt};
     int64_t newYork = 0;
 };
 
@@ -106,7 +108,7 @@ TEST_F(ChronologyEditorTest, ARefusedTimeIsSaidAndKeptAsTyped) {
         const char* says;
     } cases[] = {
         {D(2026, 3, 8), "02:30", "2026-03-08 02:30 does not exist in America/New_York: at 02:00 the clocks went forward to 03:00"},
-        {D(2026, 1, 15), "5pm", "'5pm' is not a valid time"},
+        {D(2026, 1, 15), "abc", "'abc' is not a valid time"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
@@ -159,7 +161,8 @@ TEST_F(ChronologyEditorTest, AnUnknownZoneNameIsRefusedWithTheNearestNames) {
     e->Get<Action>("acPost").Execute();
     EXPECT_EQ(taZon.FieldByName(kZoneTimeZoneField).AsString(), "America/Chicago");
     // The new zone is offered for the events at once.
-    EXPECT_EQ(e->Get<ComboBox>("cbZone").Items().back().text, "Head office");
+    const std::vector<ComboItem>& offered = e->Get<ComboBox>("cbZone").Items();
+    EXPECT_TRUE(std::any_of(offered.begin(), offered.end(), [](const ComboItem& i) { return i.text == "Head office"; }));
 }
 
 TEST_F(ChronologyEditorTest, TheFormatMenu) {

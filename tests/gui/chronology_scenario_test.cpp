@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "window_fixture.h"
+#include "platform/format.h"
 #include "sheets/chronology_sheet.h"
 
 namespace clx::gui {
@@ -71,9 +72,12 @@ protected:
 TEST_F(ChronologyScenario, NewYorkEventsSeenFromLondonInWinterAndInTheWeeksBetween) {
     Start();
     ShowPage(shChronology, "Zones");
-    QTest::mouseClick(W<QCheckBox>("cbUseTime"), Qt::LeftButton);
-    QTest::mouseClick(W<QCheckBox>("cbZone"), Qt::LeftButton);
-    ASSERT_TRUE(W<QCheckBox>("cbZone")->isChecked());
+    for (const char* box : {"cbUseTime", "cbZone"}) {
+        auto* b = W<QCheckBox>(box);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));   // on the box itself
+        QApplication::processEvents();
+        ASSERT_TRUE(b->isChecked()) << box;
+    }
     ShowPage(shChronology, "ChrGrid");
     Focus(W<QTableView>("dbgChr"));
 
@@ -124,8 +128,12 @@ TEST_F(ChronologyScenario, NewYorkEventsSeenFromLondonInWinterAndInTheWeeksBetwe
     // when New York has changed its clocks and London has not.
     const std::vector<QString> shown = LocalTimes();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(shown[0].contains("2026-01-15 22:05")) << shown[0].toStdString();
-    EXPECT_TRUE(shown[1].contains("2026-03-10 21:05")) << shown[1].toStdString();
+    auto at = [this](int d, int m, int y, int h) {
+        return QString::fromStdString(FormatDateTime(w->Model().Cfg().DateEntryFormat() + " hh:nn",
+                                                     EncodeDate(y, m, d) + (h * 60 + 5) / 1440.0, Locale::Default()));
+    };
+    EXPECT_TRUE(shown[0].endsWith(at(15, 1, 2026, 22))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].endsWith(at(10, 3, 2026, 21))) << shown[1].toStdString();
 
     // A double-click on a row opens the editor on that row.
     QString reopened;
@@ -135,6 +143,7 @@ TEST_F(ChronologyScenario, NewYorkEventsSeenFromLondonInWinterAndInTheWeeksBetwe
     });
     auto* grid = W<QTableView>("dbgChr");
     const QRect first = grid->visualRect(grid->model()->index(0, Column("dbgChr", "Name")));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, first.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, first.center());
     ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
     EXPECT_EQ(reopened, "Email from counsel");
