@@ -22,6 +22,7 @@
 #include "framework/table_navigator.h"
 #include "dialogs/print_layout.h"
 #include "dialogs/skip_dates_editor.h"
+#include "sheets/chronology_sheet.h"
 #include "output/output_wizard.h"
 #include "framework/wizctrl.h"
 #include "files/header_binding.h"
@@ -238,6 +239,10 @@ private:
     // The skip-dates editor that the skip-date menus, the skip-file button and Tools open.
     SkipEditor SkipDatesEditor();
     void EditSkipDateFiles();
+    // The chronology entry editor: Tools, "&Edit", a double-click on the grid, Insert there.
+    ChronologySheet::EditorCall ChronologyEditor();
+    void EditChronology();
+    void InsertChronologyEvent();
 public:
     // A sheet's report (kind 1 printed, 0 previewed) after its print layout; nothing when the
     // layout is cancelled.

@@ -5,6 +5,7 @@
 #include "app/document_commands.h"
 #include "app/main_window_parts.h"
 #include "sheets/birthdays_sheet.h"
+#include "sheets/chronology_sheet.h"
 #include "sheets/interval_sheet.h"
 #include "sheets/math_sheet.h"
 #include "sheets/multiple_sheet.h"
@@ -68,6 +69,7 @@ void TFMain::CreateActions() {
     NewAction("acGenDelete", "&Delete", "Ctrl+Del", "Tools").onExecute = [this](Action&) { GenDelete(); };
     NewAction("acGenPost", "&Post", "", "Tools").onExecute = [this](Action&) { GenPost(); };
     NewAction("acToolNil", "&Recalculate", "", "Tools");
+    NewAction("acChrEdit", kChrEditCaption, "", "Tools").onExecute = [this](Action&) { EditChronology(); };
     NewAction("acCalcSingle", "Recalculate", "F9", "Tools").onExecute = [this](Action&) {
         session_->Interval().RecalcSingle();
     };

@@ -1,6 +1,7 @@
 // The window's navigator: which grid's table the common Insert, Delete and Post act on, and
 // the tables that handle them their own way.
 #include "app/main_window_parts.h"
+#include "sheets/chronology_sheet.h"
 #include "sheets/interval_sheet.h"
 #include "sheets/repeat_sheet.h"
 
@@ -17,6 +18,8 @@ void TFMain::CreateNavigator() {
     // Repeat inserts and deletes whole series.
     nav_->SetHooks(Doc().Table(kRepeatTableName), {[this] { Get<Action>("acRcrInsert").Execute(); },
                                                    [this] { Get<Action>("acRcrClear").Execute(); }, {}});
+    // A chronology event is typed in the entry editor, which Insert opens on the new row.
+    nav_->SetHooks(Doc().Table(kChronologyTableName), {[this] { InsertChronologyEvent(); }, {}, {}});
     // A posted Interval row is the calculation itself: nothing is left to recalculate.
     nav_->SetHooks(Doc().Table(kIntervalTableName), {{}, {}, [this](MemTable&) { Doc().SetCalcModified(false); }});
 }

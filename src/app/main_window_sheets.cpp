@@ -231,7 +231,7 @@ void TFMain::CreateChronologySheet() {
     dos.onChange = [this] { SyncHeader(SyncDirection::ToHeader); LogModify(); };
     dos.onCloseUp = dos.onChange;
     AddGrid("dbgZon", "Zones", "Name").SetColumns(ToGridColumns(ZoneColumns(ctx.locale)));
-    AddGrid("dbgChr", "ChrGrid", "Name");
+    AddGrid("dbgChr", "ChrGrid", "Name").onDoubleClick = [this] { EditChronology(); };
 }
 
 void TFMain::CreatePlanSheet() {

@@ -247,7 +247,7 @@ public:
         dobLabel_ = &w_.Get<Label>("laDob");
         grid_ = &w_.Get<Grid>(kGrid);
     }
-    SheetTool Tool() const override { return {8, "acToolNil", "acRunChrOut"}; }
+    SheetTool Tool() const override { return {8, "acChrEdit", "acRunChrOut"}; }
     std::string_view SkipPage() const override { return "ChrSkip"; }
     bool IntroOnFirstPage() const override { return true; }
     const std::vector<SheetGrid>& Grids() const override {

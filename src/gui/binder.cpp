@@ -668,6 +668,10 @@ void Binder::PushVisible(Binding& b) {
     if (auto* btn = dynamic_cast<Button*>(b.control); btn && btn->GetAction()) on = on && btn->GetAction()->Visible();
     if (auto* m = qobject_cast<QMenu*>(b.widget)) m->menuAction()->setVisible(on);
     else b.widget->setVisible(on);
+    // The caption the page layout set beside a field comes and goes with it.
+    if (QWidget* parent = b.widget->parentWidget())
+        if (auto* caption = parent->findChild<QLabel*>(Q("_cap_" + b.control->Name()), Qt::FindDirectChildrenOnly))
+            caption->setVisible(on);
 }
 
 void Binder::PushEnabled(Binding& b) {

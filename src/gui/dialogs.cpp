@@ -38,12 +38,26 @@ DialogLayout PrintLayout() {
     return l;
 }
 
+// TFChrDet: the chronology entry editor, its two tabs under the record commands.
+DialogLayout ChronologyEditor() {
+    DialogLayout l;
+    l.body = "pcChr";
+    l.toolBars = {{{"acInsert", "acUndo", "acDelete", "acPost", "-", "acFirst", "acPrior", "acNext", "acLast", "-",
+                    "acHelp", "-", "acExit"},
+                   DialogLayout::Place::Top,
+                   {}}};
+    l.width = 780;
+    l.height = 620;
+    return l;
+}
+
 }  // namespace
 
 void RegisterDialogs(QtUi& ui, std::function<const DialogServices&()> services) {
     ui.RegisterModal("TFwizOut", FormDialogFactory(OutputWizard, services));
     ui.RegisterModal("TFdcpopt", FormDialogFactory(PrintLayout, services));
     ui.RegisterModal("TFWizXda", FormDialogFactory(SkipDatesEditor, services));
+    ui.RegisterModal("TFChrDet", FormDialogFactory(ChronologyEditor, services));
     ui.RegisterModal("TFHelpViewer", ShowHelpViewer);
 }
 

@@ -172,7 +172,13 @@ QWidget* FormLayout::BuildControl(Control& c, QWidget* page) {
         w = cb;
         break;
     }
-    case ControlKind::Edit: w = new QLineEdit(page); break;
+    case ControlKind::Edit: {
+        auto* e = new QLineEdit(page);
+        // A width the model asks for is the least the field keeps in a page's layout.
+        if (c.Geometry().width > 0) e->setMinimumWidth(c.Geometry().width);
+        w = e;
+        break;
+    }
     case ControlKind::NumberEdit: {
         auto* n = new QDoubleSpinBox(page);
         n->setMinimumWidth(140);
