@@ -22,6 +22,7 @@
 #include "framework/table_navigator.h"
 #include "dialogs/print_layout.h"
 #include "dialogs/skip_dates_editor.h"
+#include "dialogs/tips.h"
 #include "output/output_wizard.h"
 #include "framework/wizctrl.h"
 #include "files/header_binding.h"
@@ -76,6 +77,9 @@ struct MainWindowSetup {
     // The user's documents folder, proposed by the file dialogs; empty: the data folder.
     std::string documentsFolder{};
     std::function<RecoveryClock::time_point()> clock{};   // unset: the system's
+    // Whether the tips may show once the window is first up (the desktop program; a window
+    // started for a test or a script opens without them).
+    bool tipsAtStart = false;
 };
 
 class TFMain : public Form {
@@ -188,7 +192,7 @@ public:
     void ExportCalendar(SheetKind kind, std::optional<int> reminderDays);
     // A chosen file name as the output record keeps it: contracted, at most 80 characters.
     std::string StoredFileName(const std::string& fileName) const;
-    // The information window of a navigation entry (its rich hint).
+    // The information window of a navigation entry (its rich hint); unset: TFdclnkhnt.
     std::function<void(const RichText&)> onShowHint;
 
     // Recent files and caption.
@@ -238,6 +242,10 @@ private:
     // The skip-dates editor that the skip-date menus, the skip-file button and Tools open.
     SkipEditor SkipDatesEditor();
     void EditSkipDateFiles();
+    // Help, Show Tips Form...: the tips window; the options keep the tip shown and the box.
+    void ShowTips();
+    // Once the window is first up: the tips, when the options ask for them at start-up.
+    void ShowTipsAtStart();
 public:
     // A sheet's report (kind 1 printed, 0 previewed) after its print layout; nothing when the
     // layout is cancelled.
@@ -284,6 +292,7 @@ private:
     std::array<std::unique_ptr<SheetView>, kSheetCount> sheets_;
     std::vector<HeaderBinding> headerBindings_;   // controls named after header fields
     bool activated_ = false;
+    bool tipsAtStart_ = false;
     bool syncing_ = false;
     bool loading_ = false;
     bool documentChanging_ = false;   // a document just opened or made: shown unmodified

@@ -93,7 +93,8 @@ protected:
     // A start of the program; a window before it goes without a normal close, as in a crash.
     void Start(const std::string& document = {}) {
         w.reset();
-        MainWindowSetup s{Config(std::string(CLX_BUILD_ROOT) + "/Bin/chronolex", Locale::Default()), nullptr,
+        MainWindowSetup s{Config(std::string(CLX_BUILD_ROOT) + "/Bin/chronolex", Locale::Default(), {}, environment),
+                          nullptr,
                           document, user.get(), store.get(), [] { return EncodeDate(2026, 12, 13); }};
         s.recoveryFolder = (dir / "recovery").string();
         s.documentsFolder = (dir / "Documents").string();
@@ -248,6 +249,8 @@ protected:
         return -1;
     }
 
+    // The user's folders; none by default (options saved go beside the program).
+    ConfigEnvironment environment{};
     std::vector<std::string> opened;   // addresses the desktop was asked to open
     fs::path dir;
     std::unique_ptr<IniFile> user, store;
