@@ -99,6 +99,10 @@ public:
     void OpenStartDocument();
     // The first activation (only the first call does anything).
     void Activate();
+    // Help, Show Tips Form...: the tips window; the options keep the tip shown and the box.
+    void ShowTips();
+    // Once the window is first up: the tips, when the options ask for them at start-up.
+    void ShowTipsAtStart();
 
     // The page control and the sheets.
     Notebook& Pages() { return Get<Notebook>("pc1"); }
@@ -242,10 +246,6 @@ private:
     // The skip-dates editor that the skip-date menus, the skip-file button and Tools open.
     SkipEditor SkipDatesEditor();
     void EditSkipDateFiles();
-    // Help, Show Tips Form...: the tips window; the options keep the tip shown and the box.
-    void ShowTips();
-    // Once the window is first up: the tips, when the options ask for them at start-up.
-    void ShowTipsAtStart();
 public:
     // A sheet's report (kind 1 printed, 0 previewed) after its print layout; nothing when the
     // layout is cancelled.

@@ -57,7 +57,7 @@ DialogLayout LinkHint() {
     l.body = "pnHint";
     l.buttons = {"|", "bbOk"};
     l.width = 500;
-    l.height = 320;
+    l.height = 280;
     return l;
 }
 

@@ -11,6 +11,7 @@ namespace clx::gui {
 namespace {
 
 using testing::WhenModal;
+namespace fs = std::filesystem;
 
 class TipsScenario : public testing::WindowFixture {};
 
@@ -33,7 +34,9 @@ TEST_F(TipsScenario, HelpShowsTheTipsAndNextPagesThem) {
         body = tip->findChild<QTextEdit*>("redTip")->toPlainText();
         const QByteArray shots = qgetenv("CLX_SCREENSHOTS");
         if (!shots.isEmpty()) tip->grab().save(QString(shots) + "/40-Tips.png");
-        QTest::mouseClick(box, Qt::LeftButton);   // the TIPSOFF message, answered Ok
+        // On the box itself (the widget is as wide as the dialog): the TIPSOFF message, answered Ok.
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        EXPECT_FALSE(box->isChecked());
         QTest::mouseClick(tip->findChild<QPushButton*>("bbExit"), Qt::LeftButton);
     });
     Trigger("acShowTips");
@@ -52,6 +55,7 @@ TEST_F(TipsScenario, HelpShowsTheTipsAndNextPagesThem) {
 
 TEST_F(TipsScenario, ALinkWithAHintShowsItsInformation) {
     Start();
+    ShowPage(0, "Links");
     auto* tree = W<QTreeWidget>("tv");
     ASSERT_NE(tree, nullptr);
     const QList<QTreeWidgetItem*> found =
@@ -69,8 +73,12 @@ TEST_F(TipsScenario, ALinkWithAHintShowsItsInformation) {
         QTest::mouseClick(info->findChild<QPushButton*>("bbOk"), Qt::LeftButton);
     });
     const QPoint at = tree->visualItemRect(found[0]).center();
+    ASSERT_TRUE(tree->isVisible());
+    ASSERT_TRUE(tree->viewport()->rect().contains(at));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    // The window handles the double-click once Qt is done with it.
+    EXPECT_TRUE(WaitFor([&] { return !caption.isEmpty(); }));
     EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
     EXPECT_EQ(caption, "Information");
     EXPECT_TRUE(text.contains("Working days")) << text.toStdString();
