@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 class TipsScenario : public testing::WindowFixture {};
 
 TEST_F(TipsScenario, HelpShowsTheTipsAndNextPagesThem) {
-    environment = ConfigEnvironment{(dir / "config").string(), dir.string(), (dir / "data").string()};
     Start();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a window started for a test shows no tips";
     QString first, second, body;

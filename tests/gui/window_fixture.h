@@ -80,6 +80,7 @@ protected:
         fs::create_directories(dir / "Documents");
         user = std::make_unique<IniFile>((dir / "user.ini").string());
         store = std::make_unique<IniFile>((dir / "store.ini").string());
+        environment = ConfigEnvironment{(dir / "config").string(), dir.string(), (dir / "data").string()};
         person = new QTimer;
         QObject::connect(person, &QTimer::timeout, [this] { Answer(); });
         person->start(20);
@@ -249,7 +250,8 @@ protected:
         return -1;
     }
 
-    // The user's folders; none by default (options saved go beside the program).
+    // The user's folders, in the scratch folder: options a scenario saves (a data folder added,
+    // the tip seen last) never reach the build tree's factory files.
     ConfigEnvironment environment{};
     std::vector<std::string> opened;   // addresses the desktop was asked to open
     fs::path dir;
