@@ -14,8 +14,6 @@ protected:
     void Start() {
         w.reset();
         MainWindowSetup s = Setup({});
-        s.config = Config(std::string(CLX_BUILD_ROOT) + "/Bin/chronolex", Locale::Default(), {},
-                          ConfigEnvironment{(dir / "config").string(), dir.string(), (dir / "data").string()});
         s.tipsAtStart = true;
         w = std::make_unique<TFMain>(std::move(s), ui);
         w->OpenStartDocument();
