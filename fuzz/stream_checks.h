@@ -65,6 +65,13 @@ inline void Require(bool ok, const char* what) {
 // Loads the data as a table image; on failure the table must be unchanged, on success the
 // table must write an image that loads back and writes the same bytes again.
 inline void CheckTableStream(std::span<const uint8_t> data) {
+    // Read as far as the rows are whole (the tips file): what is kept writes a sound image.
+    auto partial = MakeMixedTable();
+    try {
+        LoadWholeRows(*partial, data);
+        Require(CheckTableImage(Image(*partial)).empty(), "the whole rows of a damaged image are not sound");
+    } catch (const StreamError&) {
+    }
     auto t = MakeMixedTable();
     const auto before = Image(*t);
     try {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/fileio.h"
+
 namespace clx {
 
 OptionsLoadReport LoadProgramOptions(Config& config, Options& options, Links& links, UiServices* ui) {
@@ -26,6 +28,13 @@ void SaveProgramOptions(const Config& config, Options& options, UiServices* ui) 
     const std::filesystem::path file = config.UserOptionsFile();
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    if (file != std::filesystem::path(config.Files().options)) {
+        // The user's own folder is new and empty at first; SaveOptions would take an empty
+        // folder for a broken installation and write nothing.
+        options.PostPending();
+        WriteFileWithBackups(file, OptionsImage(options), kOptionsBackupExtensions);
+        return;
+    }
     SaveOptions(options, file, ui);
 }
 

@@ -90,6 +90,7 @@ public:
     SkipSet& CalculatorSkip() { return *skip_; }
     int DaysPerYearType() const { return ctx_.daysPerYearType; }
     const Options* InstalledOptions() const { return options_.get(); }
+    Options* MutableOptions() { return options_.get(); }
     void SetDaysPerYearType(int type) { ctx_.daysPerYearType = type; }
     // Today's date for the sheets and the new-document defaults (unset: the system's).
     void SetToday(std::function<TDateTime()> today);

@@ -55,6 +55,7 @@ TFMain::TFMain(MainWindowSetup setup, UiServices& ui) : Form("TFMain"), ui_(ui) 
     userSettings_ = setup.userSettings;
     componentStore_ = setup.componentStore;
     commandLineDocument_ = std::move(setup.commandLineDocument);
+    tipsAtStart_ = setup.tipsAtStart;
     common_ = std::make_unique<Tdmc>(setup.config.DateEntryFormat(), setup.config.GetLocale());
     common_->FillLayoutTable(FillStandardLayout);
     if (setup.options)

@@ -23,6 +23,7 @@
 #include "dialogs/print_layout.h"
 #include "dialogs/skip_dates_editor.h"
 #include "sheets/chronology_sheet.h"
+#include "dialogs/tips.h"
 #include "output/output_wizard.h"
 #include "framework/wizctrl.h"
 #include "files/header_binding.h"
@@ -77,6 +78,9 @@ struct MainWindowSetup {
     // The user's documents folder, proposed by the file dialogs; empty: the data folder.
     std::string documentsFolder{};
     std::function<RecoveryClock::time_point()> clock{};   // unset: the system's
+    // Whether the tips may show once the window is first up (the desktop program; a window
+    // started for a test or a script opens without them).
+    bool tipsAtStart = false;
 };
 
 class TFMain : public Form {
@@ -96,6 +100,10 @@ public:
     void OpenStartDocument();
     // The first activation (only the first call does anything).
     void Activate();
+    // Help, Show Tips Form...: the tips window; the options keep the tip shown and the box.
+    void ShowTips();
+    // Once the window is first up: the tips, when the options ask for them at start-up.
+    void ShowTipsAtStart();
 
     // The page control and the sheets.
     Notebook& Pages() { return Get<Notebook>("pc1"); }
@@ -189,7 +197,7 @@ public:
     void ExportCalendar(SheetKind kind, std::optional<int> reminderDays);
     // A chosen file name as the output record keeps it: contracted, at most 80 characters.
     std::string StoredFileName(const std::string& fileName) const;
-    // The information window of a navigation entry (its rich hint).
+    // The information window of a navigation entry (its rich hint); unset: TFdclnkhnt.
     std::function<void(const RichText&)> onShowHint;
 
     // Recent files and caption.
@@ -289,6 +297,7 @@ private:
     std::array<std::unique_ptr<SheetView>, kSheetCount> sheets_;
     std::vector<HeaderBinding> headerBindings_;   // controls named after header fields
     bool activated_ = false;
+    bool tipsAtStart_ = false;
     bool syncing_ = false;
     bool loading_ = false;
     bool documentChanging_ = false;   // a document just opened or made: shown unmodified

@@ -128,7 +128,7 @@ void TFMain::CreateActions() {
         ShowHelpTopic(91);
     };
     NewAction("acDownloadHlp", "Download HLP file...", "", "Help");
-    NewAction("acShowTips", "Show Tips Form...", "", "Help").SetEnabled(false);
+    NewAction("acShowTips", "Show Tips Form...", "", "Help").onExecute = [this](Action&) { ShowTips(); };
     NewAction("acAbout", "&About", "", "Help").onExecute = [this](Action&) {
         ui_.Information(fmt::format("Chronolex {}|Date calculations for legal and business work.",
                                     "2.0"), "About Chronolex");

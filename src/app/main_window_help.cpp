@@ -88,9 +88,12 @@ void TFMain::tvDblClick(const std::vector<int>& path) {
             GoToSheetPage(static_cast<int>(pc), page);
         }
         const bool useHint = lUse >= 0 && std::holds_alternative<bool>(link[lUse]) && std::get<bool>(link[lUse]);
-        if (useHint && lHint >= 0 && onShowHint) {
+        if (useHint && lHint >= 0) {
             if (auto* rtf = std::get_if<std::string>(&link[lHint])) {
-                if (auto t = TryReadRtf(*rtf)) onShowHint(*t);
+                if (auto t = TryReadRtf(*rtf)) {
+                    if (onShowHint) onShowHint(*t);
+                    else ShowLinkHint(ui_, *t);
+                }
             }
         }
         return;

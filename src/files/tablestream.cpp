@@ -261,7 +261,8 @@ struct LoadedImage {
     std::vector<std::vector<Value>> rows;
 };
 
-LoadedImage ReadImage(const MemTable& table, ByteReader& in) {
+// stopped: when given, a row that cannot be read ends the rows read so far, and says why.
+LoadedImage ReadImage(const MemTable& table, ByteReader& in, std::string* stopped = nullptr) {
     LoadedImage img;
     double version = 0;
     if (in.Remaining() >= 3 && std::memcmp(in.Rest().data(), "Ver", 3) == 0) {
@@ -295,7 +296,7 @@ LoadedImage ReadImage(const MemTable& table, ByteReader& in) {
     const auto& defs = table.Fields();
     const size_t width = std::max<size_t>(defs.size(), 1);
     std::vector<uint8_t> buf;
-    while (!in.AtEnd()) {
+    while (!in.AtEnd()) try {
         if ((img.rows.size() + 1) * width > kMaxLoadedValues)
             throw StreamError(fmt::format("the table image holds more than {} values", kMaxLoadedValues));
         const size_t start = in.Pos();
@@ -327,6 +328,10 @@ LoadedImage ReadImage(const MemTable& table, ByteReader& in) {
         }
         if (in.Pos() == start) Incorrect();  // rows that take no bytes would never end
         img.rows.push_back(std::move(row));
+    } catch (const StreamError& e) {
+        if (!stopped) throw;
+        *stopped = fmt::format("row {}: {}", img.rows.size() + 1, e.what());
+        break;
     }
     return img;
 }
@@ -412,6 +417,20 @@ void LoadFromStream(MemTable& table, ByteReader& in) {
 void LoadFromStream(MemTable& table, std::span<const uint8_t> image) {
     ByteReader r(image);
     LoadFromStream(table, r);
+}
+
+std::string LoadWholeRows(MemTable& table, std::span<const uint8_t> image) {
+    if (table.State() != TableState::Browse)
+        throw TableError(fmt::format("table '{}' cannot be loaded while a row is being edited", table.Name()));
+    ByteReader in(image);
+    std::string stopped;
+    LoadedImage img = ReadImage(table, in, &stopped);
+    try {
+        table.LoadRows(std::move(img.rows));
+    } catch (const TableError& e) {
+        throw StreamError(e.what());
+    }
+    return stopped;
 }
 
 // ---- checking -----------------------------------------------------------------------------

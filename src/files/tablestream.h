@@ -31,6 +31,10 @@ std::vector<uint8_t> SaveToStream(const MemTable& table);
 // keeps its previous rows. A table that is being edited is refused with TableError.
 void LoadFromStream(MemTable& table, ByteReader& in);
 void LoadFromStream(MemTable& table, std::span<const uint8_t> image);
+// As LoadFromStream, but a row that cannot be read ends the reading instead of the load: the
+// whole rows before it replace the table's. Returns why the reading stopped early ("" when the
+// image was whole). A field list that cannot be read still throws StreamError.
+std::string LoadWholeRows(MemTable& table, std::span<const uint8_t> image);
 
 // Whether an image is whole as SaveToStream writes it, without a table to load it into: the
 // descriptors fit their types, every row is complete and the image ends on a row boundary,

@@ -3,6 +3,9 @@
 #include "gui/form_dialog.h"
 #include "gui/help_viewer_dialog.h"
 
+#include <QLabel>
+#include <QTextEdit>
+
 namespace clx::gui {
 
 namespace {
@@ -51,6 +54,53 @@ DialogLayout ChronologyEditor() {
     return l;
 }
 
+// The tips window: the title over the body, the box below, Back, Next and Exit.
+DialogLayout Tips() {
+    DialogLayout l;
+    l.body = "pnTip";
+    l.buttons = {"|", "sbBack", "sbNext", "bbExit"};
+    l.width = 540;
+    l.height = 380;
+    return l;
+}
+
+// TFdclnkhnt: a navigation link's hint above Ok.
+DialogLayout LinkHint() {
+    DialogLayout l;
+    l.body = "pnHint";
+    l.buttons = {"|", "bbOk"};
+    l.width = 500;
+    l.height = 280;
+    return l;
+}
+
+// A hint's text reads as a note: on the pale information colour, and its title in bold.
+void AsNote(QDialog& dialog, const char* text, const char* title) {
+    if (auto* body = dialog.findChild<QTextEdit*>(text)) {
+        QPalette pal = body->palette();
+        pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
+        pal.setColor(QPalette::Text, pal.color(QPalette::ToolTipText));
+        body->setPalette(pal);
+    }
+    if (auto* heading = title ? dialog.findChild<QLabel*>(title) : nullptr) {
+        QFont font = heading->font();
+        font.setBold(true);
+        font.setPointSizeF(font.pointSizeF() * 1.25);
+        heading->setFont(font);
+    }
+}
+
+QtUi::ModalFactory NoteDialogFactory(std::function<DialogLayout()> declaration, const char* text,
+                                     const char* title) {
+    return [declaration, text, title](ModalForm& f, QWidget* parent) {
+        static const DialogServices none;
+        FormDialog dialog(dynamic_cast<ModalWindow&>(f), declaration(), none, parent);
+        AsNote(dialog, text, title);
+        dialog.exec();
+        return true;
+    };
+}
+
 }  // namespace
 
 void RegisterDialogs(QtUi& ui, std::function<const DialogServices&()> services) {
@@ -58,6 +108,8 @@ void RegisterDialogs(QtUi& ui, std::function<const DialogServices&()> services) 
     ui.RegisterModal("TFdcpopt", FormDialogFactory(PrintLayout, services));
     ui.RegisterModal("TFWizXda", FormDialogFactory(SkipDatesEditor, services));
     ui.RegisterModal("TFChrDet", FormDialogFactory(ChronologyEditor, services));
+    ui.RegisterModal("TFTip", NoteDialogFactory(Tips, "redTip", "laTitle"));
+    ui.RegisterModal("TFdclnkhnt", NoteDialogFactory(LinkHint, "redHint", nullptr));
     ui.RegisterModal("TFHelpViewer", ShowHelpViewer);
 }
 

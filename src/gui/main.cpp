@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -39,12 +40,17 @@ int main(int argc, char* argv[]) {
     setup.recoveryFolder = std::move(recovery);
     setup.documentsFolder = clx::UserDocumentsFolder(clx::ConfigEnvironment::FromProcess());
     if (!args.positionalArguments().isEmpty()) setup.commandLineDocument = args.positionalArguments().front().toStdString();
+    // A run that only paints once is a check of the build: no one is there to read tips.
+    const bool quitAfterPaint = qgetenv("CLX_QUIT_AFTER_PAINT") == "1";
+    setup.tipsAtStart = !quitAfterPaint;
     try {
         clx::gui::MainWindow window(std::move(setup));
         window.show();
         window.Model().OpenStartDocument();
+        // Once the document is open and the loop runs, so the tips sit over the window.
+        QTimer::singleShot(0, &window, [&window] { window.Model().ShowTipsAtStart(); });
         // The window may paint while the document loads; the paint that counts shows it loaded.
-        if (qgetenv("CLX_QUIT_AFTER_PAINT") == "1") {
+        if (quitAfterPaint) {
             qApp->installEventFilter(new clx::gui::QuitAfterFirstPaint(&window));
             window.update();
         }

@@ -35,9 +35,11 @@ protected:
         w.reset();
         std::filesystem::remove_all(dir);
     }
-    // The window's set-up for a document (empty: a new one from the template).
+    // The window's set-up for a document (empty: a new one from the template). The user's
+    // folders are in the scratch folder, so options a test saves never reach the build tree.
     MainWindowSetup Setup(std::string document) {
-        return MainWindowSetup{Config(std::string(CLX_BUILD_ROOT) + "/Bin/chronolex", Locale::Default()), nullptr,
+        const ConfigEnvironment env{(dir / "config").string(), dir.string(), (dir / "data").string()};
+        return MainWindowSetup{Config(std::string(CLX_BUILD_ROOT) + "/Bin/chronolex", Locale::Default(), {}, env), nullptr,
                                std::move(document), user.get(), store.get(),
                                [] { return EncodeDate(2026, 12, 13); }};
     }

@@ -80,6 +80,7 @@ protected:
         fs::create_directories(dir / "Documents");
         user = std::make_unique<IniFile>((dir / "user.ini").string());
         store = std::make_unique<IniFile>((dir / "store.ini").string());
+        environment = ConfigEnvironment{(dir / "config").string(), dir.string(), (dir / "data").string()};
         person = new QTimer;
         QObject::connect(person, &QTimer::timeout, [this] { Answer(); });
         person->start(20);
@@ -93,7 +94,8 @@ protected:
     // A start of the program; a window before it goes without a normal close, as in a crash.
     void Start(const std::string& document = {}) {
         w.reset();
-        MainWindowSetup s{Config(std::string(CLX_BUILD_ROOT) + "/Bin/chronolex", Locale::Default()), nullptr,
+        MainWindowSetup s{Config(std::string(CLX_BUILD_ROOT) + "/Bin/chronolex", Locale::Default(), {}, environment),
+                          nullptr,
                           document, user.get(), store.get(), [] { return EncodeDate(2026, 12, 13); }};
         s.recoveryFolder = (dir / "recovery").string();
         s.documentsFolder = (dir / "Documents").string();
@@ -248,6 +250,9 @@ protected:
         return -1;
     }
 
+    // The user's folders, in the scratch folder: options a scenario saves (a data folder added,
+    // the tip seen last) never reach the build tree's factory files.
+    ConfigEnvironment environment{};
     std::vector<std::string> opened;   // addresses the desktop was asked to open
     fs::path dir;
     std::unique_ptr<IniFile> user, store;

@@ -30,6 +30,7 @@ const Kind kKinds[] = {
     {"plans", "SOURCE.json... OUTPUT.cpz|OUTPUT.rtf...", RunPlans},
     {"guide", "SOURCE.txt... NUMBER.rtf...", RunGuide},
     {"help", "SOURCE.txt... OUTPUT.html", RunHelp},
+    {"tips", "SOURCE.json OUTPUT.dat", RunTips},
 };
 
 int Usage(std::ostream& err) {

@@ -34,6 +34,7 @@ int RunHolidays(const Args& args);
 int RunPlans(const Args& args);
 int RunGuide(const Args& args);
 int RunHelp(const Args& args);
+int RunTips(const Args& args);
 
 // Helpers shared by the kinds.
 Json ReadJson(const std::filesystem::path& source);
