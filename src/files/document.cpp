@@ -578,10 +578,11 @@ SaveDecision DecideSaveChanges(bool modified, UiServices& ui) {
     return SaveDecision::Cancel;
 }
 
+// Questions show their lines as given (only messages read "|" as a line break).
 std::string DocumentInUseQuestion(std::string_view fileName, const LockHolder& holder) {
     return std::string(fileName) + " is open for changes by " + holder.Describe() +
-           ".|Yes: open it read-only (Save then asks for another name).|No: open a copy as a new, untitled "
-           "document.|Cancel: leave it closed.";
+           ".\n\nYes: open it read-only (Save then asks for another name).\nNo: open a copy as a new, untitled "
+           "document.\nCancel: leave it closed.";
 }
 
 std::string DocumentInUseRefusal(std::string_view fileName, const LockHolder& holder) {
@@ -592,12 +593,12 @@ std::string DocumentInUseRefusal(std::string_view fileName, const LockHolder& ho
 std::string ChangedOnDiskQuestion(std::string_view fileName) {
     return std::string(fileName) +
            " has been changed on disk since you opened or last saved it, by another program or window."
-           "|Yes: keep mine - save my version over it.|No: take theirs - open the version on disk instead."
-           "|Cancel: save mine as a copy under another name.";
+           "\n\nYes: keep mine - save my version over it.\nNo: take theirs - open the version on disk instead."
+           "\nCancel: save mine as a copy under another name.";
 }
 
 std::string TakeTheirsQuestion(std::string_view fileName) {
-    return "Open the version of " + std::string(fileName) + " on disk?|Your unsaved changes will be lost.";
+    return "Open the version of " + std::string(fileName) + " on disk?\n\nYour unsaved changes will be lost.";
 }
 
 bool SaveDocument(Document& doc, UiServices& ui, SaveSender sender) {
