@@ -50,25 +50,18 @@ TFChrDet::~TFChrDet() {
 
 void TFChrDet::Build() {
     SetCaption(kChronologyEditorCaption);
-    auto action = [&](const char* name, const char* caption, const char* shortcut, std::function<void()> run) -> Action& {
-        Action& a = Add<Action>(name);
-        a.SetCaption(caption);
-        if (*shortcut) a.SetShortcut(shortcut);
-        a.onExecute = [this, run](Action&) { Run(run); };
-        return a;
-    };
-    action("acInsert", "Insert", "Ctrl+Ins", [this] { InsertRow(); }).SetHint("Insert a new row");
-    action("acUndo", "Undo", "", [this] { UndoRow(); }).SetHint("Drop the changes to this row");
-    action("acDelete", "Delete", "Ctrl+Del", [this] { DeleteRow(); }).SetHint("Delete this row");
-    action("acPost", "Post", "", [this] { PostRow(); }).SetHint("Store this row");
-    action("acFirst", "First", "", [this] { MoveRow(0); }).SetHint("First row");
-    action("acPrior", "Prior", "", [this] { MoveRow(1); }).SetHint("Previous row");
-    action("acNext", "Next", "", [this] { MoveRow(2); }).SetHint("Next row");
-    action("acLast", "Last", "", [this] { MoveRow(3); }).SetHint("Last row");
-    action("acHelp", "&Help", "F1", [this] {
+    AddCommand("acInsert", "Insert", "Ctrl+Ins", [this] { InsertRow(); }).SetHint("Insert a new row");
+    AddCommand("acUndo", "Undo", "", [this] { UndoRow(); }).SetHint("Drop the changes to this row");
+    AddCommand("acDelete", "Delete", "Ctrl+Del", [this] { DeleteRow(); }).SetHint("Delete this row");
+    AddCommand("acPost", "Post", "", [this] { PostRow(); }).SetHint("Store this row");
+    AddCommand("acFirst", "First", "", [this] { MoveRow(0); }).SetHint("First row");
+    AddCommand("acPrior", "Prior", "", [this] { MoveRow(1); }).SetHint("Previous row");
+    AddCommand("acNext", "Next", "", [this] { MoveRow(2); }).SetHint("Next row");
+    AddCommand("acLast", "Last", "", [this] { MoveRow(3); }).SetHint("Last row");
+    AddCommand("acHelp", "&Help", "F1", [this] {
         if (setup_.help) setup_.help(kChronologyEditorHelpTopic);
     });
-    action("acExit", "Exit", "", [this] { Exit(); }).SetHint("Store this row and close");
+    AddCommand("acExit", "Exit", "", [this] { Exit(); }).SetHint("Store this row and close");
 
     Notebook& tabs = Add<Notebook>(kTabs, true);
     tabs.AddPage(kEventTab, "Event Details");
@@ -82,7 +75,7 @@ void TFChrDet::Build() {
     date.SetHint("Enter date in format " + ctx_.dateEntryFormat);
     date.SetParent(event);
     date.onChange = [this, &date] {
-        Run([this, &date] { Put([&](MemTable& t) { t.FieldByName("Date").SetDateTime(date.Value()); }); });
+        RunCommand([this, &date] { Put([&](MemTable& t) { t.FieldByName("Date").SetDateTime(date.Value()); }); });
     };
     date.onCloseUp = date.onChange;
 
@@ -92,7 +85,7 @@ void TFChrDet::Build() {
     time.SetHint("Time of day as hh:mm (24 hours)");
     time.SetParent(event);
     time.onChange = [this, &time] {
-        Run([this, &time] { Put([&](MemTable& t) { t.FieldByName("Time").SetString(time.Text()); }); });
+        RunCommand([this, &time] { Put([&](MemTable& t) { t.FieldByName("Time").SetString(time.Text()); }); });
     };
 
     ComboBox& zone = Add<ComboBox>("cbZone");
@@ -100,7 +93,7 @@ void TFChrDet::Build() {
     zone.SetHint("The time zone the time is in; \"Local Time\" is the time here");
     zone.SetParent(event);
     zone.onChange = [this, &zone] {
-        if (const std::optional<int> v = zone.Value()) Run([this, v] { ChooseZone(*v); });
+        if (const std::optional<int> v = zone.Value()) RunCommand([this, v] { ChooseZone(*v); });
     };
 
     Label& explain = Add<Label>("laExplain");
@@ -111,21 +104,21 @@ void TFChrDet::Build() {
     name.SetParent(event);
     name.SetGeometry({0, 0, 0, 520});
     name.onChange = [this, &name] {
-        Run([this, &name] { Put([&](MemTable& t) { t.FieldByName("Name").SetString(name.Text()); }); });
+        RunCommand([this, &name] { Put([&](MemTable& t) { t.FieldByName("Name").SetString(name.Text()); }); });
     };
     Edit& memo = Add<Edit>("edMemo");
     memo.SetCaption("Footnote");
     memo.SetParent(event);
     memo.SetGeometry({0, 0, 0, 520});
     memo.onChange = [this, &memo] {
-        Run([this, &memo] { Put([&](MemTable& t) { t.FieldByName("Memo").SetString(memo.Text()); }); });
+        RunCommand([this, &memo] { Put([&](MemTable& t) { t.FieldByName("Memo").SetString(memo.Text()); }); });
     };
 
     CheckBox& approx = Add<CheckBox>("cbApprox");
     approx.SetCaption("Approximate");
     approx.SetParent(event);
     approx.onClick = [this, &approx] {
-        Run([this, &approx] { Put([&](MemTable& t) { t.FieldByName("Approx").SetBoolean(approx.Checked()); }); });
+        RunCommand([this, &approx] { Put([&](MemTable& t) { t.FieldByName("Approx").SetBoolean(approx.Checked()); }); });
     };
 
     Label& formatLabel = Add<Label>("laPrintFormat");
@@ -143,7 +136,7 @@ void TFChrDet::Build() {
     custom.SetItemTexts({kCustomSuggestions[0], kCustomSuggestions[1]});
     custom.SetParent(event);
     custom.onChange = [this, &custom] {
-        Run([this, &custom] { Put([&](MemTable& t) { t.FieldByName("CustomDateText").SetString(custom.Text()); }); });
+        RunCommand([this, &custom] { Put([&](MemTable& t) { t.FieldByName("CustomDateText").SetString(custom.Text()); }); });
     };
 
     Panel& print = Add<Panel>("gbPrint");
@@ -153,14 +146,14 @@ void TFChrDet::Build() {
     printBox.SetCaption("Print");
     printBox.SetParent("gbPrint");
     printBox.onClick = [this, &printBox] {
-        Run([this, &printBox] { Put([&](MemTable& t) { t.FieldByName("Print").SetBoolean(printBox.Checked()); }); });
+        RunCommand([this, &printBox] { Put([&](MemTable& t) { t.FieldByName("Print").SetBoolean(printBox.Checked()); }); });
     };
     for (const StyleBox& s : kStyleBoxes) {
         CheckBox& b = Add<CheckBox>(s.name);
         b.SetCaption(s.caption);
         b.SetParent("gbPrint");
         b.onClick = [this, &b, field = s.field] {
-            Run([this, &b, field] { Put([&](MemTable& t) { t.FieldByName(field).SetBoolean(b.Checked()); }); });
+            RunCommand([this, &b, field] { Put([&](MemTable& t) { t.FieldByName(field).SetBoolean(b.Checked()); }); });
         };
     }
 
@@ -276,7 +269,7 @@ void TFChrDet::BuildFormatMenu() {
         m.name = "miFormat" + std::to_string(code < 0 ? -code : code) + (code < 0 ? "n" : "");
         m.caption = std::move(caption);
         m.checked = code == current;
-        m.onClick = [this, code] { Run([this, code] { ChooseFormat(code); }); };
+        m.onClick = [this, code] { RunCommand([this, code] { ChooseFormat(code); }); };
         items.push_back(std::move(m));
     };
     auto plain = [](const char* name, const char* caption) {
@@ -312,7 +305,7 @@ void TFChrDet::BuildFormatMenu() {
     separator();
     MenuItem fileDefault = plain("miSetFileDefault", "Set File Default Format");
     fileDefault.onClick = [this] {
-        Run([this] {
+        RunCommand([this] {
             if (!chr_.IsEmpty() || chr_.State() == TableState::Insert)
                 sheet_.SetFileDefaultFormat(static_cast<int>(chr_.FieldByName("iFormat").AsInteger()));
         });
@@ -321,7 +314,7 @@ void TFChrDet::BuildFormatMenu() {
     if (setup_.settingsFile) {
         MenuItem general = plain("miSetGeneralDefault", "Set General Default");
         general.onClick = [this] {
-            Run([this] {
+            RunCommand([this] {
                 if (chr_.IsEmpty() && chr_.State() != TableState::Insert) return;
                 setup_.settingsFile->WriteInteger(kChrSettingsSection, kChrDateFormatKey,
                                                   static_cast<int>(chr_.FieldByName("iFormat").AsInteger()));
@@ -450,14 +443,9 @@ void TFChrDet::Dismiss() {
     CloseWith(ModalResult::Cancel);
 }
 
-void TFChrDet::Run(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const TableAbort&) {
-    } catch (const std::exception& e) {
-        ui_.Error(e.what(), kChronologyEditorCaption);
-        Refresh();
-    }
+void TFChrDet::CommandFailed(const std::exception& e) {
+    ui_.Error(e.what(), kChronologyEditorCaption);
+    Refresh();
 }
 
 bool ShowChronologyEditor(ChronologySheet& sheet, const SheetContext& ctx, UiServices& ui,

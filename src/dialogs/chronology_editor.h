@@ -70,7 +70,7 @@ private:
     void Put(const std::function<void(MemTable&)>& set);
     // Stores the pending row of the table; false (with the reason said) when refused.
     bool TryPost(MemTable& t);
-    void Run(const std::function<void()>& command);
+    void CommandFailed(const std::exception& e) override;
 
     void DataChanged(MemTable&) override { Refresh(); }
     void Scrolled(MemTable&) override { Refresh(); }

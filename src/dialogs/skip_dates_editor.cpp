@@ -157,32 +157,25 @@ void TFWizXda::Build() {
     auto page = [](int index) { return std::string("nbExpert/") + kPageNames[static_cast<size_t>(index)]; };
 
     // The toolbar.
-    auto action = [&](const char* name, const char* caption, const char* shortcut, std::function<void()> run) -> Action& {
-        Action& a = Add<Action>(name);
-        a.SetCaption(caption);
-        if (*shortcut) a.SetShortcut(shortcut);
-        a.onExecute = [this, run](Action&) { Run(run); };
-        return a;
-    };
-    action("acNew", "&New", "Ctrl+N", [this] { New(); }).SetHint("Start a new skip-date list, keeping the ticks");
-    action("acOpen", "Open", "Ctrl+O", [this] { Open(); }).SetHint("Open a skip-date file");
-    action("acSave", "&Save", "Ctrl+S", [this] { Save(); }).SetHint("Save the list as a skip-date file");
-    action("acSaveAs", "Save &As Copy...", "", [this] { SaveAs(); })
+    AddCommand("acNew", "&New", "Ctrl+N", [this] { New(); }).SetHint("Start a new skip-date list, keeping the ticks");
+    AddCommand("acOpen", "Open", "Ctrl+O", [this] { Open(); }).SetHint("Open a skip-date file");
+    AddCommand("acSave", "&Save", "Ctrl+S", [this] { Save(); }).SetHint("Save the list as a skip-date file");
+    AddCommand("acSaveAs", "Save &As Copy...", "", [this] { SaveAs(); })
         .SetHint("Save the list under a new name and go on editing the copy (a court's own file from a shipped one)");
-    Action& insert = action("acInsert", "Insert", "Ctrl+Ins", [this] { nav_->Insert(); });
-    Action& remove = action("acDelete", "Delete", "Ctrl+Del", [this] { nav_->Delete(); });
-    Action& post = action("acPost", "Post", "", [this] { nav_->Post(); });
+    Action& insert = AddCommand("acInsert", "Insert", "Ctrl+Ins", [this] { nav_->Insert(); });
+    Action& remove = AddCommand("acDelete", "Delete", "Ctrl+Del", [this] { nav_->Delete(); });
+    Action& post = AddCommand("acPost", "Post", "", [this] { nav_->Post(); });
     auto help = [this](int topic) {
         if (setup_.help) setup_.help(topic);
     };
-    action("acHelp", "&Help", "F1", [this, help] {
+    AddCommand("acHelp", "&Help", "F1", [this, help] {
         const int p = Get<Notebook>("nbExpert").PageIndex();
         const int topic = p >= 0 && p < kSkipEditorPages ? kPageHelp[static_cast<size_t>(p)] : 0;
         help(topic ? topic : kSkipEditorHelpTopic);
     });
-    action("acHelpHolidays", "Help on World Holiday Dates", "", [help] { help(kHolidayDatesHelpTopic); });
-    action("acCancel", "Cancel", "", [this] { Cancel(); }).SetHint("Close without saving");
-    action("acExit", "Exit", "Alt+F4", [this] { Exit(); }).SetHint("Close, saving the changes first if you wish");
+    AddCommand("acHelpHolidays", "Help on World Holiday Dates", "", [help] { help(kHolidayDatesHelpTopic); });
+    AddCommand("acCancel", "Cancel", "", [this] { Cancel(); }).SetHint("Close without saving");
+    AddCommand("acExit", "Exit", "Alt+F4", [this] { Exit(); }).SetHint("Close, saving the changes first if you wish");
     nav_ = std::make_unique<TableNavigator>(ui_, insert, remove, post);
 
     // Page 0: the introduction is the guide text.
@@ -215,16 +208,10 @@ void TFWizXda::Build() {
     BuildGrids();
     BuildYearPage();
 
-    Button& back = Add<Button>("sbBack");
-    back.SetCaption("&Back");
-    back.SetTag(-1);
-    Button& next = Add<Button>("sbNext");
-    next.SetCaption("&Next");
-    next.SetTag(1);
-    RichEdit& guide = Add<RichEdit>("redWiz");
-    guide.SetReadOnly(true);
-    Label& step = Add<Label>("laStep");
-    ProgressBar& bar = Add<ProgressBar>("pbStep");
+    const GuidedControls controls = AddGuidedControls(*this);
+    Button& back = controls.back;
+    Button& next = controls.next;
+    RichEdit& guide = controls.guide;
 
     nb.onPageChanged = [this] { PageChanged(); };
     GuidedDialog::Parts parts;
@@ -234,13 +221,13 @@ void TFWizXda::Build() {
     parts.lastPage = xdExcept;
     parts.passOver = [this] { return PassOver(); };
     walk_ = std::make_unique<GuidedDialog>(
-        TWizCtrl(guide, &bar, &step, [this] { return GuideNumber(); }, setup_.guideFolder), parts);
-    back.onClick = [this] { Run([this] { Step(StepDirection::Back); }); };
-    next.onClick = [this] { Run([this] { Step(StepDirection::Next); }); };
+        TWizCtrl(guide, &controls.bar, &controls.step, [this] { return GuideNumber(); }, setup_.guideFolder), parts);
+    back.onClick = [this] { RunCommand([this] { Step(StepDirection::Back); }); };
+    next.onClick = [this] { RunCommand([this] { Step(StepDirection::Next); }); };
     // The notebook starts on its last page; Next stays there and Back settles on the single
     // dates with the buttons set.
     nb.SetPageIndex(xdExcept);
-    Run([this] { walk_->Start(); });
+    RunCommand([this] { walk_->Start(); });
 }
 
 void TFWizXda::BuildGrids() {
@@ -264,7 +251,7 @@ void TFWizXda::BuildGrids() {
     tabs.SetParent(page(xdExcept));
     tabs.SetPageIndex(xdInclusionsTab);
     tabs.onPageChanged = [this] {
-        if (Get<Notebook>(kLastTabs).PageIndex() == xdYearTab) Run([this] { RefreshYear(); });
+        if (Get<Notebook>(kLastTabs).PageIndex() == xdYearTab) RunCommand([this] { RefreshYear(); });
     };
     RuleGrid(*this, "dbgXin", set_.inclusions, {GridColumn::Of("Date", date, 10, f)},
              std::string(kLastTabs) + "/tsXdaInclusions");
@@ -296,7 +283,7 @@ void TFWizXda::BuildYearPage() {
     year.SetValue(year_);
     year.SetParent(tab);
     year.onChange = [this] {
-        Run([this] { SetYear(static_cast<int>(Get<NumberEdit>("edXdaYear").Value())); });
+        RunCommand([this] { SetYear(static_cast<int>(Get<NumberEdit>("edXdaYear").Value())); });
     };
     Add<Label>("laYearSummary").SetParent(tab);
 
@@ -595,13 +582,8 @@ void TFWizXda::Dismiss() {
     }
 }
 
-void TFWizXda::Run(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const TableAbort&) {
-    } catch (const std::exception& e) {
-        ui_.Error(e.what());
-    }
+void TFWizXda::CommandFailed(const std::exception& e) {
+    ui_.Error(e.what());
 }
 
 std::optional<std::string> RunSkipDatesEditor(SkipSet& set, const std::string& fileName, UiServices& ui,

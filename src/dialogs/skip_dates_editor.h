@@ -128,7 +128,7 @@ private:
     bool SettleUnsaved();
     bool WriteTo(const std::string& path);
     bool PostEdits();
-    void Run(const std::function<void()>& command);
+    void CommandFailed(const std::exception& e) override;
 
     SkipSet& set_;
     UiServices& ui_;

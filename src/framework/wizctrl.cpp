@@ -191,4 +191,16 @@ void GuidedDialog::Start() {
     Step(StepDirection::Back);
 }
 
+GuidedControls AddGuidedControls(Form& form) {
+    Button& back = form.Add<Button>("sbBack");
+    back.SetCaption("&Back");
+    back.SetTag(-1);
+    Button& next = form.Add<Button>("sbNext");
+    next.SetCaption("&Next");
+    next.SetTag(1);
+    RichEdit& guide = form.Add<RichEdit>("redWiz");
+    guide.SetReadOnly(true);
+    return {back, next, guide, form.Add<Label>("laStep"), form.Add<ProgressBar>("pbStep")};
+}
+
 }  // namespace clx

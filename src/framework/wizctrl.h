@@ -87,6 +87,18 @@ private:
     ReentryGuard counter_;
 };
 
+// The controls beside a guided dialog's pages, added to the form under their usual names: Back
+// "sbBack" (tag -1), Next "sbNext" (tag 1), the read-only guide text "redWiz", the step counter
+// "laStep" and its bar "pbStep".
+struct GuidedControls {
+    Button& back;
+    Button& next;
+    RichEdit& guide;
+    Label& step;
+    ProgressBar& bar;
+};
+GuidedControls AddGuidedControls(Form& form);
+
 enum class StepDirection { Back, Next };
 // Buttons that share one handler: a tag of 0 or below steps back, above 0 steps forward.
 inline StepDirection DirectionOfTag(int tag) { return tag > 0 ? StepDirection::Next : StepDirection::Back; }

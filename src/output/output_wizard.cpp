@@ -53,7 +53,7 @@ TFwizOut::TFwizOut(TOutRunParam params, const ToolRec& record, std::string guide
         Button& b = Add<Button>(name);
         b.SetCaption(caption);
         page(b, pageName);
-        b.onClick = [this, click] { Run(click); };
+        b.onClick = [this, click] { RunCommand(click); };
         return b;
     };
     auto check = [&](const char* name, const char* caption, const char* pageName) -> CheckBox& {
@@ -140,7 +140,7 @@ TFwizOut::TFwizOut(TOutRunParam params, const ToolRec& record, std::string guide
     printMerged.SetCaption("&Print");
     printMerged.SetEnabled(false);
     printMerged.onExecute = [this](Action&) {
-        Run([this] { if (actions_.printMerged) actions_.printMerged(Get<RichEdit>("redFin").Text()); });
+        RunCommand([this] { if (actions_.printMerged) actions_.printMerged(Get<RichEdit>("redFin").Text()); });
     };
     Action& help = Add<Action>("acHelp");
     help.SetCaption("&Help");
@@ -154,17 +154,11 @@ TFwizOut::TFwizOut(TOutRunParam params, const ToolRec& record, std::string guide
     accept.SetCaption("Accept");
     accept.onExecute = [this](Action&) { Accept(); };
 
-    Button& back = Add<Button>("sbBack");
-    back.SetCaption("&Back");
-    back.SetTag(-1);
-    Button& next = Add<Button>("sbNext");
-    next.SetCaption("&Next");
-    next.SetTag(1);
-    RichEdit& guide = Add<RichEdit>("redWiz");
-    guide.SetReadOnly(true);
+    const GuidedControls controls = AddGuidedControls(*this);
+    Button& back = controls.back;
+    Button& next = controls.next;
+    RichEdit& guide = controls.guide;
     guide.SetTag(-1);
-    Label& step = Add<Label>("laStep");
-    ProgressBar& bar = Add<ProgressBar>("pbStep");
 
     nb.onPageChanged = [this] { PageChanged(); };
     GuidedDialog::Parts parts;
@@ -189,7 +183,7 @@ TFwizOut::TFwizOut(TOutRunParam params, const ToolRec& record, std::string guide
         Get<Button>("sbBack").SetEnabled(place.count.k > 1);
     };
     walk_ = std::make_unique<GuidedDialog>(
-        TWizCtrl(guide, &bar, &step, [this] { return GuideNumber(); }, std::move(guideFolder)), parts);
+        TWizCtrl(guide, &controls.bar, &controls.step, [this] { return GuideNumber(); }, std::move(guideFolder)), parts);
     back.onClick = [this] { Step(StepDirection::Back); };
     next.onClick = [this] {
         if (Get<Button>("sbNext").Tag() == 2) Cancel();
@@ -289,7 +283,7 @@ void TFwizOut::PageChanged() {
     }
     const int page = Get<Notebook>("nbExpert").PageIndex();
     if (page == owRtfMerged) {
-        Run([this] {
+        RunCommand([this] {
             if (params_.onPrepareTokens) params_.onPrepareTokens(record_);
             if (actions_.mergeText) Get<RichEdit>("redFin").SetText(actions_.mergeText(record_, params_));
         });
@@ -298,13 +292,8 @@ void TFwizOut::PageChanged() {
     Get<Action>("acInsertFld").SetEnabled(page == owRtfTemplate);
 }
 
-void TFwizOut::Run(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const TableAbort&) {
-    } catch (const std::exception& e) {
-        ui_.Error(e.what());
-    }
+void TFwizOut::CommandFailed(const std::exception& e) {
+    ui_.Error(e.what());
 }
 
 void TFwizOut::Accept() {

@@ -109,7 +109,7 @@ public:
 
 private:
     void PageChanged();
-    void Run(const std::function<void()>& command);
+    void CommandFailed(const std::exception& e) override;
     Notebook& Pages();
 
     TOutRunParam params_;

@@ -31,6 +31,14 @@ public:
 protected:
     void CloseWith(ModalResult result);
 
+    // Runs one of the window's commands. A refusal (an exception) goes to CommandFailed and the
+    // window stays open with what was typed; a cancelled table change (TableAbort) says nothing.
+    void RunCommand(const std::function<void()>& command);
+    // Adds an action whose execution runs |run| as a command of the window.
+    Action& AddCommand(const char* name, const char* caption, const char* shortcut, std::function<void()> run);
+    // How the window says a command was refused (an error box, as a rule).
+    virtual void CommandFailed(const std::exception&) { throw; }
+
 private:
     ModalResult result_ = ModalResult::Cancel;
     bool closed_ = false;
