@@ -1,8 +1,11 @@
 #include "dialogs/chronology_editor.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "platform/format.h"
+#include "platform/time_zone.h"
 
 namespace clx {
 
@@ -103,6 +106,7 @@ void TFChrDet::Build() {
     name.SetCaption("Event Description");
     name.SetParent(event);
     name.SetGeometry({0, 0, 0, 520});
+    name.SetMultiLine(true);
     name.onChange = [this, &name] {
         RunCommand([this, &name] { Put([&](MemTable& t) { t.FieldByName("Name").SetString(name.Text()); }); });
     };
@@ -110,8 +114,12 @@ void TFChrDet::Build() {
     memo.SetCaption("Footnote");
     memo.SetParent(event);
     memo.SetGeometry({0, 0, 0, 520});
+    memo.SetMultiLine(true);
     memo.onChange = [this, &memo] {
         RunCommand([this, &memo] { Put([&](MemTable& t) { t.FieldByName("Memo").SetString(memo.Text()); }); });
+    };
+    memo.onExit = [this] {
+        if (!Closed() && Get<CheckBox>("cbAutoInsert").Checked()) RunCommand([this] { AutoInsert(); });
     };
 
     CheckBox& approx = Add<CheckBox>("cbApprox");
@@ -170,6 +178,24 @@ void TFChrDet::Build() {
     };
 
 
+    // The zone "here": the clocks every event's time is turned into.
+    ComboBox& here = Add<ComboBox>("cbHereZone");
+    here.SetCaption("Times here follow");
+    here.SetHint("The time zone of this chronology's own clocks; the computer's unless you choose one");
+    here.SetParent(ZonesPage());
+    std::vector<ComboItem> zones{{"This computer's time zone (" + ctx_.SystemZone() + ")", 0}};
+    const std::vector<std::string>& ids = TimeZoneIds();
+    for (size_t i = 0; i < ids.size(); ++i) zones.push_back({ids[i], static_cast<int>(i) + 1});
+    here.SetItems(std::move(zones));
+    here.onChange = [this, &here] {
+        const std::optional<int> v = here.Value();
+        if (!v) return;
+        RunCommand([this, v] {
+            sheet_.SetHereZone(*v == 0 ? std::string() : TimeZoneIds().at(static_cast<size_t>(*v - 1)));
+            Refresh();
+        });
+    };
+
     // The zones: a place, the fixed adjustment, the time zone of the database it follows.
     Label& zonesIntro = Add<Label>("laZones");
     zonesIntro.SetCaption(
@@ -218,6 +244,7 @@ void TFChrDet::Refresh() {
     if (custom.Text() != customText) custom.SetText(customText);
     BuildZoneChoice();
     BuildFormatMenu();
+    ShowHereZone();
     Get<Label>("laExplain").SetCaption(hasRow ? sheet_.ExplainEvent() : std::string());
     ApplyVisibility();
 }
@@ -342,6 +369,7 @@ void TFChrDet::Put(const std::function<void(MemTable&)>& set) {
         if (chr_.IsEmpty() && chr_.State() == TableState::Browse) chr_.Insert();
         else if (chr_.State() == TableState::Browse) chr_.Edit();
         set(chr_);
+        untouchedInsert_ = false;
     }
     Refresh();
 }
@@ -380,11 +408,40 @@ void TFChrDet::InsertRow() {
     if (!TryPost(t)) return;
     try {
         t.Insert();
+        if (&t == &chr_) {
+            untouchedInsert_ = true;
+            Get<DateEdit>("edDate").TakeFocus();
+        }
     } catch (const std::exception& e) {
         if (t.State() == TableState::Insert) t.Cancel();
         ui_.Error(e.what(), kChronologyEditorCaption);
     }
     Refresh();
+}
+
+void TFChrDet::AutoInsert() {
+    // Leaving the footnote of a new row nobody typed in yet does not store an empty event.
+    if (chr_.State() == TableState::Insert && untouchedInsert_) {
+        Get<DateEdit>("edDate").TakeFocus();
+        return;
+    }
+    InsertRow();
+}
+
+void TFChrDet::DropUntouchedInsert() {
+    if (chr_.State() == TableState::Insert && untouchedInsert_) chr_.Cancel();
+}
+
+void TFChrDet::ShowHereZone() {
+    ComboBox& here = Get<ComboBox>("cbHereZone");
+    const std::string own = sheet_.Settings().hereZone;
+    int index = 0;
+    if (!own.empty()) {
+        const std::vector<std::string>& ids = TimeZoneIds();
+        const auto it = std::lower_bound(ids.begin(), ids.end(), own);
+        if (it != ids.end() && *it == own) index = static_cast<int>(it - ids.begin()) + 1;
+    }
+    if (here.ItemIndex() != index) here.SetItemIndex(index);
 }
 
 bool TFChrDet::PostRow() { return TryPost(Target()); }
@@ -425,11 +482,13 @@ void TFChrDet::MoveRow(int how) {
 }
 
 void TFChrDet::Exit() {
+    DropUntouchedInsert();
     if (!TryPost(zon_) || !TryPost(chr_)) return;
     CloseWith(ModalResult::Ok);
 }
 
 void TFChrDet::Dismiss() {
+    DropUntouchedInsert();
     for (MemTable* t : {&zon_, &chr_}) {
         if (t->State() == TableState::Browse) continue;
         try {

@@ -66,6 +66,11 @@ private:
     void BuildFormatMenu();
     void BuildZoneChoice();
     void ApplyVisibility();
+    // "Auto Insert" on leaving the footnote: a new row, unless this one is new and untouched.
+    void AutoInsert();
+    // Exit and Escape do not store a row that Insert made and nobody typed in.
+    void DropUntouchedInsert();
+    void ShowHereZone();
     // Puts the current row into editing (a new row when there is none) and sets a field.
     void Put(const std::function<void(MemTable&)>& set);
     // Stores the pending row of the table; false (with the reason said) when refused.
@@ -83,6 +88,7 @@ private:
     MemTable& chr_;
     MemTable& zon_;
     bool refreshing_ = false;
+    bool untouchedInsert_ = false;   // the row being inserted has nothing typed in it yet
 };
 
 // Shows the editor modally; true when it closed with Exit.

@@ -189,7 +189,7 @@ const char* Expected(ControlKind kind, QObject* o) {
     case ControlKind::CheckBox: return is((QCheckBox*)nullptr) ? "" : "QCheckBox";
     case ControlKind::RadioGroup: return is((QWidget*)nullptr) ? "" : "QGroupBox";
     case ControlKind::ComboBox: return is((QComboBox*)nullptr) ? "" : "QComboBox";
-    case ControlKind::Edit: return is((QLineEdit*)nullptr) ? "" : "QLineEdit";
+    case ControlKind::Edit: return is((QLineEdit*)nullptr) || is((QPlainTextEdit*)nullptr) ? "" : "QLineEdit";
     case ControlKind::NumberEdit: return is((QDoubleSpinBox*)nullptr) ? "" : "QDoubleSpinBox";
     case ControlKind::DateEdit: return is((QDateEdit*)nullptr) || is((DateField*)nullptr) ? "" : "DateField";
     case ControlKind::TimeEdit: return is((QTimeEdit*)nullptr) ? "" : "QTimeEdit";
@@ -256,6 +256,14 @@ void Binder::FocusChanged(QWidget* now) {
         editing_ = nullptr;
         left->Exit();
     }
+    // A text field is left when the focus moves on inside the window (Tab, a click); a window
+    // closing or losing the focus to another leaves nothing.
+    if (typing_ && c != typing_) {
+        Edit* left = typing_;
+        typing_ = nullptr;
+        if (now && root_ && root_->isAncestorOf(now)) left->Exit();
+    }
+    if (c && c->Kind() == ControlKind::Edit) typing_ = static_cast<Edit*>(c);
     if (c && c->Kind() == ControlKind::RichEdit && c != editing_) {
         editing_ = static_cast<RichEdit*>(c);
         editing_->Enter();
@@ -483,6 +491,13 @@ void Binder::Setup(Binding& b) {
     }
     case ControlKind::Edit: {
         auto& e = static_cast<Edit&>(c);
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+            memo->setTabChangesFocus(true);
+            connect(memo, &QPlainTextEdit::textChanged, this, [&e, memo, user] {
+                if (user()) e.UserSetText(S(memo->toPlainText()));
+            });
+            break;
+        }
         auto* line = static_cast<QLineEdit*>(w);
         if (e.MaxLength() > 0) line->setMaxLength(e.MaxLength());
         connect(line, &QLineEdit::textEdited, this, [&e, user](const QString& t) {
@@ -657,6 +672,7 @@ void Binder::Push(Binding& b, ControlChange change) {
         case ControlChange::Page: PushPage(b); break;
         case ControlChange::Parent: PushParent(b); break;
         case ControlChange::Geometry: PushGeometry(b); break;
+        case ControlChange::Focus: b.widget->setFocus(Qt::OtherFocusReason); break;
         default: break;
         }
     }
@@ -771,8 +787,12 @@ void Binder::PushValue(Binding& b) {
         break;
     }
     case ControlKind::Edit: {
-        auto* line = static_cast<QLineEdit*>(w);
         const QString text = Q(static_cast<Edit&>(c).Text());
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+            if (memo->toPlainText() != text) memo->setPlainText(text);
+            break;
+        }
+        auto* line = static_cast<QLineEdit*>(w);
         if (line->text() != text) line->setText(text);
         break;
     }

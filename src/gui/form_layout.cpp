@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -173,6 +174,15 @@ QWidget* FormLayout::BuildControl(Control& c, QWidget* page) {
         break;
     }
     case ControlKind::Edit: {
+        if (static_cast<const Edit&>(c).MultiLine()) {
+            auto* m = new QPlainTextEdit(page);
+            m->setTabChangesFocus(true);
+            m->setMinimumHeight(m->fontMetrics().lineSpacing() * 3 + 12);
+            m->setMaximumHeight(m->fontMetrics().lineSpacing() * 5 + 12);
+            if (c.Geometry().width > 0) m->setMinimumWidth(c.Geometry().width);
+            w = m;
+            break;
+        }
         auto* e = new QLineEdit(page);
         // A width the model asks for is the least the field keeps in a page's layout.
         if (c.Geometry().width > 0) e->setMinimumWidth(c.Geometry().width);

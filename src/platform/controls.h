@@ -50,6 +50,7 @@ std::string_view ControlKindName(ControlKind kind);
 enum class ControlChange {
     Caption, Hint, Visible, Enabled, Value, Items, Page, Glyph, Parent, Geometry, Columns,
     Shortcut, Checked, Table,
+    Focus,   // the window asks the desktop to put the focus there
 };
 
 class ControlObserver {
@@ -98,6 +99,8 @@ public:
     void SetRoaming(bool on) { roaming_ = on; }
     const ControlGeometry& Geometry() const { return geometry_; }
     void SetGeometry(const ControlGeometry& g);
+    // Asks the desktop to put the focus on the control (the model keeps no focus of its own).
+    void TakeFocus() { Notify(ControlChange::Focus); }
 
     void AddObserver(ControlObserver* o);
     void RemoveObserver(ControlObserver* o);
@@ -278,12 +281,18 @@ public:
     void SetText(std::string text);
     int MaxLength() const { return maxLength_; }
     void SetMaxLength(int n) { maxLength_ = n; }
+    // Several lines (a memo); Tab still moves on to the next field.
+    bool MultiLine() const { return multiLine_; }
+    void SetMultiLine(bool on) { multiLine_ = on; }
     ClickHandler onChange;
+    ClickHandler onExit;   // the focus left the field
     void UserSetText(std::string text);
+    void Exit() { if (onExit) onExit(); }
 
 private:
     std::string text_;
     int maxLength_ = 0;
+    bool multiLine_ = false;
 };
 
 // A number: plain with decimals, or money shown with the currency picture.

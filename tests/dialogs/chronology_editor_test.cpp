@@ -217,5 +217,52 @@ TEST_F(ChronologyEditorTest, AutoInsertLivesInTheDocumentHeader) {
     EXPECT_TRUE(Open()->Get<CheckBox>("cbAutoInsert").Checked());
 }
 
+TEST_F(ChronologyEditorTest, LeavingTheFootnoteWithAutoInsertStartsTheNextEvent) {
+    auto e = Open();
+    Edit& memo = e->Get<Edit>("edMemo");
+    // Without Auto Insert leaving the footnote changes nothing.
+    Type(*e, D(2026, 1, 15), "09:00", "Local Time");
+    memo.UserSetText("Bundle p. 12");
+    memo.Exit();
+    EXPECT_EQ(taChr.RecordCount(), 1);
+
+    e->Get<CheckBox>("cbAutoInsert").UserSetChecked(true);
+    e->Get<Edit>("edName").UserSetText("Call with client");
+    memo.Exit();
+    EXPECT_EQ(taChr.State(), TableState::Insert) << "a new event is started";
+    EXPECT_EQ(taChr.RecordCount(), 1) << "the typed one is stored first";
+    // Tabbing through the untouched new row starts no second one, and leaving stores no empty event.
+    memo.Exit();
+    EXPECT_EQ(taChr.State(), TableState::Insert);
+    e->Exit();
+    EXPECT_EQ(e->Result(), ModalResult::Ok);
+    EXPECT_EQ(taChr.RecordCount(), 1);
+    taChr.First();
+    EXPECT_EQ(taChr.FieldByName("Name").AsString(), "Call with client");
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ChronologyEditorTest, TheZoneHereIsChosenInTheEditorAndEventsFollowIt) {
+    auto e = Open();
+    ComboBox& here = e->Get<ComboBox>("cbHereZone");
+    EXPECT_EQ(here.ItemIndex(), 0);
+    EXPECT_EQ(here.Items().front().text, "This computer's time zone (Europe/London)");
+    Type(*e, D(2026, 1, 15), "17:05", "New York");
+    EXPECT_EQ(Stamp(taChr.FieldByName("LocalDateTime").AsDateTime()), "2026-01-15 22:05");
+    auto pick = [&](const std::string& zone) {
+        for (size_t i = 0; i < here.Items().size(); ++i)
+            if (here.Items()[i].text == zone) return here.UserSetItemIndex(static_cast<int>(i));
+        FAIL() << zone;
+    };
+    pick("Australia/Sydney");   // summer there: eleven hours on
+    EXPECT_EQ(sheet.HereZone(), "Australia/Sydney");
+    EXPECT_EQ(Stamp(taChr.FieldByName("LocalDateTime").AsDateTime()), "2026-01-16 09:05");
+    EXPECT_NE(e->Explanation().find("here (Australia/Sydney"), std::string::npos) << e->Explanation();
+    EXPECT_EQ(Open()->Get<ComboBox>("cbHereZone").Text(), "Australia/Sydney");
+    here.UserSetItemIndex(0);
+    EXPECT_EQ(sheet.Settings().hereZone, "");
+    EXPECT_EQ(Stamp(taChr.FieldByName("LocalDateTime").AsDateTime()), "2026-01-15 22:05");
+}
+
 }  // namespace
 }  // namespace clx

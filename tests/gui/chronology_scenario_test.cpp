@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -36,28 +37,32 @@ protected:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
         QApplication::processEvents();
     }
+    // Click into a field (a line or a memo), replace its text and Tab out.
     static void TypeInto(QWidget* dialog, const char* name, const QString& text) {
-        auto* line = dialog->findChild<QLineEdit*>(name);
-        ASSERT_NE(line, nullptr) << name;
-        QTest::mouseClick(line, Qt::LeftButton);
-        line->selectAll();
-        QTest::keyClicks(line, text);
-        QTest::keyClick(line, Qt::Key_Tab);
+        QWidget* field = dialog->findChild<QWidget*>(name);
+        ASSERT_NE(field, nullptr) << name;
+        QTest::mouseClick(field, Qt::LeftButton);
+        if (auto* line = qobject_cast<QLineEdit*>(field)) line->selectAll();
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(field)) memo->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QApplication::processEvents();
     }
-    // An event at 17:05 New York time on the day, through the editor's own widgets.
-    static void TypeNewYorkEvent(QWidget* dialog, const QString& isoDate, const QString& what) {
+    // An event at a time of the place's own clocks, through the editor's own widgets.
+    static void TypeEvent(QWidget* dialog, const QString& isoDate, const QString& time, const QString& place,
+                          const QString& what) {
         TypeInto(dialog, "edDate", isoDate);
-        TypeInto(dialog, "edTime", "17:05");
+        TypeInto(dialog, "edTime", time);
         TypeInto(dialog, "edName", what);
         auto* zone = dialog->findChild<QComboBox*>("cbZone");
         ASSERT_NE(zone, nullptr);
         ASSERT_TRUE(zone->isVisible());
         zone->setFocus();
-        while (zone->currentText() != "New York" && zone->currentIndex() + 1 < zone->count())
+        QTest::keyClick(zone, Qt::Key_Home);
+        while (zone->currentText() != place && zone->currentIndex() + 1 < zone->count())
             QTest::keyClick(zone, Qt::Key_Down);
         QApplication::processEvents();
-        EXPECT_EQ(zone->currentText(), "New York");
+        EXPECT_EQ(zone->currentText(), place);
     }
     std::vector<QString> LocalTimes() {
         std::vector<QString> out;
@@ -101,14 +106,26 @@ TEST_F(ChronologyScenario, NewYorkEventsSeenFromLondonInWinterAndInTheWeeksBetwe
         };
         TypeIn(zones, zones->model()->index(at, column("Location")), "New York", Qt::Key_Tab);
         TypeIn(zones, zones->model()->index(at, column("Time Zone")), "America/New_York", Qt::Key_Return);
-        EXPECT_TRUE(messages.empty()) << messages.front();
-
-        // The event the navigator's Insert started, then a second one.
-        ClickTab(editor, 0);
-        TypeNewYorkEvent(editor, "2026-01-15", "Email from counsel");
         editor->findChild<QAction*>("acInsert")->trigger();
         QApplication::processEvents();
-        TypeNewYorkEvent(editor, "2026-03-10", "Reply from counsel");
+        const int sydney = zones->currentIndex().row();
+        TypeIn(zones, zones->model()->index(sydney, column("Location")), "Sydney", Qt::Key_Tab);
+        TypeIn(zones, zones->model()->index(sydney, column("Time Zone")), "Australia/Sydney", Qt::Key_Return);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+
+        // The event the navigator's Insert started; with Auto Insert ticked, Tab out of the
+        // footnote starts the next one with the caret in its date.
+        ClickTab(editor, 0);
+        TypeEvent(editor, "2026-01-15", "17:05", "New York", "Email from counsel");
+        auto* autoInsert = editor->findChild<QCheckBox*>("cbAutoInsert");
+        QTest::mouseClick(autoInsert, Qt::LeftButton, {}, QPoint(8, autoInsert->height() / 2));
+        ASSERT_TRUE(autoInsert->isChecked());
+        TypeInto(editor, "edMemo", "Bundle p. 12");
+        EXPECT_EQ(QApplication::focusWidget(), editor->findChild<QWidget*>("edDate"));
+        TypeEvent(editor, "2026-03-10", "17:05", "New York", "Reply from counsel");
+        TypeInto(editor, "edMemo", "Bundle p. 14");
+        // Sydney in its winter, London in its summer: nine hours back.
+        TypeEvent(editor, "2026-07-15", "10:00", "Sydney", "Hearing in Sydney");
         explained = editor->findChild<QLabel*>("laExplain")->text();
         if (const QByteArray shots = qgetenv("CLX_SCREENSHOTS"); !shots.isEmpty()) {
             editor->grab().save(QString(shots) + "/40-ChronologyEditor.png");
@@ -121,24 +138,27 @@ TEST_F(ChronologyScenario, NewYorkEventsSeenFromLondonInWinterAndInTheWeeksBetwe
     Trigger("acGenInsert");
     ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
     EXPECT_TRUE(messages.empty()) << messages.front();
-    EXPECT_TRUE(explained.contains("2026-03-10 17:05 in New York (America/New_York")) << explained.toStdString();
-    EXPECT_TRUE(explained.contains("2026-03-10 21:05 here (Europe/London")) << explained.toStdString();
+    EXPECT_TRUE(explained.contains("2026-07-15 10:00 in Sydney (Australia/Sydney")) << explained.toStdString();
+    EXPECT_TRUE(explained.contains("2026-07-15 01:00 here (Europe/London")) << explained.toStdString();
 
     // The grid shows each event at London's time: five hours on in winter, four in the weeks
     // when New York has changed its clocks and London has not.
     const std::vector<QString> shown = LocalTimes();
-    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown.size(), 3u);
     auto at = [this](int d, int m, int y, int h) {
         return QString::fromStdString(FormatDateTime(w->Model().Cfg().DateEntryFormat() + " hh:nn",
                                                      EncodeDate(y, m, d) + (h * 60 + 5) / 1440.0, Locale::Default()));
     };
     EXPECT_TRUE(shown[0].endsWith(at(15, 1, 2026, 22))) << shown[0].toStdString();
     EXPECT_TRUE(shown[1].endsWith(at(10, 3, 2026, 21))) << shown[1].toStdString();
+    const QString sydneyHere = QString::fromStdString(
+        FormatDateTime(w->Model().Cfg().DateEntryFormat() + " hh:nn", EncodeDate(2026, 7, 15) + 1 / 24.0, Locale::Default()));
+    EXPECT_TRUE(shown[2].endsWith(sydneyHere)) << shown[2].toStdString();
 
     // A double-click on a row opens the editor on that row.
     QString reopened;
     WhenModal("TFChrDet", [&](QWidget* editor) {
-        reopened = editor->findChild<QLineEdit*>("edName")->text();
+        reopened = editor->findChild<QPlainTextEdit*>("edName")->toPlainText();
         editor->findChild<QAction*>("acExit")->trigger();
     });
     auto* grid = W<QTableView>("dbgChr");
