@@ -183,6 +183,7 @@ void TFChrDet::Build() {
     here.SetCaption("Times here follow");
     here.SetHint("The time zone of this chronology's own clocks; the computer's unless you choose one");
     here.SetParent(ZonesPage());
+    here.SetGeometry({0, 0, 0, 420});
     std::vector<ComboItem> zones{{"This computer's time zone (" + ctx_.SystemZone() + ")", 0}};
     const std::vector<std::string>& ids = TimeZoneIds();
     for (size_t i = 0; i < ids.size(); ++i) zones.push_back({ids[i], static_cast<int>(i) + 1});

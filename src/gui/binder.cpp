@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QTextCharFormat>
 #include <QBoxLayout>
@@ -33,6 +34,7 @@
 #include <QAbstractSlider>
 #include <QTextEdit>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -82,6 +84,21 @@ public:
         else if (auto* push = qobject_cast<QPushButton*>(o)) push->showMenu();
         return true;
     }
+};
+
+// Tab out of a text field tells the model, once the focus has moved on (the model may move it
+// again). Shift+Tab, a click elsewhere or the window closing tell nothing.
+class TabOutFilter : public QObject {
+public:
+    TabOutFilter(Edit& edit, QObject* parent) : QObject(parent), edit_(edit) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() == Qt::TabFocusReason)
+            QTimer::singleShot(0, this, [this] { edit_.Exit(); });
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    Edit& edit_;
 };
 
 }  // namespace
@@ -256,14 +273,6 @@ void Binder::FocusChanged(QWidget* now) {
         editing_ = nullptr;
         left->Exit();
     }
-    // A text field is left when the focus moves on inside the window (Tab, a click); a window
-    // closing or losing the focus to another leaves nothing.
-    if (typing_ && c != typing_) {
-        Edit* left = typing_;
-        typing_ = nullptr;
-        if (now && root_ && root_->isAncestorOf(now)) left->Exit();
-    }
-    if (c && c->Kind() == ControlKind::Edit) typing_ = static_cast<Edit*>(c);
     if (c && c->Kind() == ControlKind::RichEdit && c != editing_) {
         editing_ = static_cast<RichEdit*>(c);
         editing_->Enter();
@@ -491,6 +500,7 @@ void Binder::Setup(Binding& b) {
     }
     case ControlKind::Edit: {
         auto& e = static_cast<Edit&>(c);
+        if (e.onExit) w->installEventFilter(new TabOutFilter(e, w));
         if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
             memo->setTabChangesFocus(true);
             connect(memo, &QPlainTextEdit::textChanged, this, [&e, memo, user] {

@@ -146,7 +146,6 @@ private:
     std::map<const Control*, Binding*> byControl_;
     int pushing_ = 0;   // model → widget in progress: widget signals are not the user's
     RichEdit* editing_ = nullptr;   // the rich edit that has the focus
-    Edit* typing_ = nullptr;        // the text field that has the focus
 };
 
 }  // namespace clx::gui

@@ -170,6 +170,7 @@ QWidget* FormLayout::BuildControl(Control& c, QWidget* page) {
         auto* cb = new QComboBox(page);
         cb->setMinimumContentsLength(24);
         cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        if (c.Geometry().width > 0) cb->setMinimumWidth(c.Geometry().width);
         w = cb;
         break;
     }

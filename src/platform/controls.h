@@ -285,7 +285,7 @@ public:
     bool MultiLine() const { return multiLine_; }
     void SetMultiLine(bool on) { multiLine_ = on; }
     ClickHandler onChange;
-    ClickHandler onExit;   // the focus left the field
+    ClickHandler onExit;   // the person tabbed out of the field
     void UserSetText(std::string text);
     void Exit() { if (onExit) onExit(); }
 

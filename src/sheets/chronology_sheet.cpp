@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -250,9 +251,13 @@ bool ChronologyColumnCentred(std::string_view field) {
 std::vector<SheetColumn> ZoneColumns(const Locale& loc) {
     SheetColumn zone = Column("iZone", {}, 0);
     zone.visible = false;
+    // An adjustment is hours and minutes, never a time of day: no AM/PM in its title.
+    std::string shape = loc.shortTimeFormat;
+    for (const char* ampm : {" AMPM", "AMPM", " am/pm", "am/pm", " AM/PM", "AM/PM", " a/p", "a/p"})
+        if (const size_t at = shape.find(ampm); at != std::string::npos) shape.erase(at, std::strlen(ampm));
     return {
         Column("Location", "Location", 40),
-        Column("Adj", "Zone~\u00B1" + loc.shortTimeFormat, 10),
+        Column("Adj", "Zone~\u00B1" + shape, 10),
         zone,
         Column(kZoneTimeZoneField, "Time Zone~(from the database)", 24),
     };

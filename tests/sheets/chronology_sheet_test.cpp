@@ -588,7 +588,7 @@ TEST(ChronologyColumns, TitlesFollowTheGeneralDateFormat) {
     EXPECT_EQ(cols[3].title, "(Local) Time Here~dd/mm/yyyy hh:mm");
     EXPECT_EQ(cols[3].displayFormat, "ddd dd/mm/yyyy hh:mm");
     EXPECT_EQ(cols[3].width, 19);
-    EXPECT_EQ(ZoneColumns(Locale::Default())[1].title, "Zone~\u00B1h:mm AMPM");
+    EXPECT_EQ(ZoneColumns(Locale::Default())[1].title, "Zone~\u00B1h:mm");   // an offset has no AM/PM
 }
 
 TEST_F(ChronologyTest, DeletingAnEventAsksFirst) {
