@@ -51,7 +51,9 @@ std::vector<GridColumn> SheetGridColumns(DocumentSession& s, SheetKind kind) {
         lock.checkBox = true;
         GridColumn closed = GridColumn::Of("Closed", "Falls on~a Closed Day", 18);
         closed.readOnly = true;
-        return {GridColumn::Of("Step", "Step", 20), who, GridColumn::Of("Date", "Date~" + entry, 14, entry), lock, closed};
+        // The rule that sets each step, narrow so the step and how it was dated keep the room.
+        GridColumn rule = GridColumn::Of("Rule", "Rule", 10);
+        return {GridColumn::Of("Step", "Step", 20), who, GridColumn::Of("Date", "Date~" + entry, 14, entry), lock, closed, rule};
     }
     }
     return {};

@@ -334,9 +334,11 @@ private:
             const auto& r = steps.RowValues(i);
             const auto* lock = std::get_if<bool>(&r[static_cast<size_t>(steps.FieldIndex("Lock"))]);
             const std::string closed = text(r[static_cast<size_t>(steps.FieldIndex("Closed"))]);
-            std::string line = fmt::format("{:<16}{:<{}}  {:<12}{:<4}{}", date(r[static_cast<size_t>(steps.FieldIndex("Date"))]),
+            const std::string rule = text(r[static_cast<size_t>(steps.FieldIndex("Rule"))]);
+            std::string line = fmt::format("{:<16}{:<{}}  {:<12}{:<4}{}{}", date(r[static_cast<size_t>(steps.FieldIndex("Date"))]),
                                            text(r[static_cast<size_t>(steps.FieldIndex("Step"))]), wide,
                                            text(r[static_cast<size_t>(steps.FieldIndex("Who"))]), lock && *lock ? "yes" : "",
+                                           rule.empty() ? "" : "  " + rule,
                                            closed.empty() ? "" : "  falls on a closed day: " + closed);
             line.erase(line.find_last_not_of(' ') + 1);
             out << line << '\n';

@@ -63,6 +63,12 @@ std::string SkippingSuffix(int64_t skipping) {
     return ", " + t;
 }
 
+// A step's rule citation; null when it cites none.
+Json RuleJson(MemTable& steps) {
+    const std::string rule = steps.FieldByName("Rule").AsString();
+    return rule.empty() ? Json(nullptr) : Json(rule);
+}
+
 struct PlanEntry {
     int64_t number;
     std::string name;
@@ -133,6 +139,7 @@ Json MasterPlanJson(TPln& e) {
                          {"days", days},
                          {"relativity", before ? "before" : "after"},
                          {"keyDate", it != keyNames.end() ? Json(it->second) : Json(nullptr)},
+                         {"rule", RuleJson(s)},
                          {"exampleDate", DateJson(s.FieldByName("Date").AsDateTime())}});
     }
     j["steps"] = std::move(steps);
@@ -177,8 +184,9 @@ void WriteShowText(const Json& j, const Context& ctx, std::ostream& out) {
         out << "  Steps (example dates):" << (steps.empty() ? " none" : "") << '\n';
         const size_t sw = Widest(steps, "step"), ww = Widest(steps, "who");
         for (const Json& s : steps)
-            out << fmt::format("    {}  {:<{}}  {:<{}}  {}\n", date(s["exampleDate"]), s["step"].get<std::string>(), sw,
-                               s["who"].get<std::string>(), ww, s["period"].get<std::string>());
+            out << fmt::format("    {}  {:<{}}  {:<{}}  {}{}\n", date(s["exampleDate"]), s["step"].get<std::string>(), sw,
+                               s["who"].get<std::string>(), ww, s["period"].get<std::string>(),
+                               s["rule"].is_string() ? "; " + s["rule"].get<std::string>() : std::string());
 
         const Json& fields = p["fields"];
         out << "  Merge fields:" << (fields.empty() ? " none" : "") << '\n';
@@ -291,6 +299,7 @@ Json RunJson(TPln& e) {
                          {"mUkey", master},
                          {"Origin", s.FieldByName("Origin").AsInteger()},
                          {"Skipping", master > 0 && rule != skippingOf.end() ? Json(SkippingName(rule->second)) : Json(nullptr)},
+                         {"Rule", RuleJson(s)},
                          {"ClosedDay", closed.empty() ? Json(nullptr) : Json(closed)}});
     }
     j["steps"] = std::move(steps);
@@ -323,9 +332,11 @@ void WriteRunText(const Json& j, int64_t number, const Context& ctx, std::ostrea
     }
     size_t ww = 3;
     for (const Json& s : steps) ww = std::max(ww, s["Who"].get<std::string>().size());
-    // The notes say which steps count calendar periods and which dates fall on closed days.
+    // The notes cite each step's rule and say which steps count calendar periods and which dates
+    // fall on closed days.
     auto notes = [](const Json& s) {
         std::vector<std::string> n;
+        if (s["Rule"].is_string()) n.push_back(s["Rule"].get<std::string>());
         if (s["Skipping"].is_string() && s["Skipping"] != kSkippingItems[skDefault])
             n.push_back(s["Skipping"].get<std::string>());
         if (s["ClosedDay"].is_string()) n.push_back("falls on a closed day: " + s["ClosedDay"].get<std::string>());

@@ -316,6 +316,8 @@ CalendarEvents PlanCalendarEvents(PlanSheet& plan, const SheetContext& ctx, std:
             e.uid = base + fmt::format("-own{:016x}", Fnv1a(row.Text("Step") + '\x1f' + row.Text("Who")));
             AddLine(e.description, "Step entered in the plan itself.");
         }
+        if (const std::string cited = Trimmed(row.Text("Rule")); !cited.empty())
+            AddLine(e.description, "Rule: " + cited + ".");
         if (const std::string closed = Trimmed(row.Text("Closed")); !closed.empty())
             AddLine(e.description, "Falls on a closed day: " + closed + ".");
         if (master != 0 && row.Flag("Lock")) AddLine(e.description, "The date is locked: recalculation keeps it.");

@@ -430,20 +430,30 @@ void TrpSta::Body(TRpb& rpb) {
 TrpPln::TrpPln(ReportSettings settings, const MemTable& planDates)
     : SheetReport(std::move(settings)), table_(planDates) {}
 
+// A plan whose steps cite no rule prints as it always has.
+std::string TrpPln::Selection() const {
+    const int rule = table_.FieldIndex("Rule");
+    for (int i = 0; i < table_.RecordCount(); ++i)
+        if (!Blank(Str(At(table_, i, rule)))) return "0;1;3;2";
+    return "0;1;2";
+}
+
 void TrpPln::Define(TRpb& rpb) {
     rpb.AddColumn(0, "Date", 40, false);
     rpb.AddColumn(1, "Step", 100, true);
     rpb.AddColumn(2, "Who", 40, false, TextAlign::Right, TextAlign::Right);
+    rpb.AddColumn(3, "Rule", 35, false);
 }
 
 void TrpPln::Body(TRpb& rpb) {
     const FieldMap f{table_};
-    const int date = f("Date"), step = f("Step"), who = f("Who");
+    const int date = f("Date"), step = f("Step"), who = f("Who"), rule = f("Rule");
     PrintTable(rpb, Selection(), table_.RecordCount(), [&](const TRpbColumn& c, int row, std::string& text) {
         switch (c.id) {
             case 0: text = DateText(Num(At(table_, row, date))); break;
             case 1: text = Str(At(table_, row, step)); break;
             case 2: text = Str(At(table_, row, who)); break;
+            case 3: text = Str(At(table_, row, rule)); break;
         }
     });
 }

@@ -147,11 +147,12 @@ private:
     const MemTable& table_;
 };
 
-// Plan sheet: the plan dates (fields Date, Step, Who) in table order.
+// Plan sheet: the plan dates (fields Date, Step, Who) in table order, and each step's Rule
+// when any step cites one.
 class TrpPln : public SheetReport {
 public:
     TrpPln(ReportSettings settings, const MemTable& planDates);
-    std::string Selection() const override { return "0;1;2"; }
+    std::string Selection() const override;
 
 protected:
     void Define(TRpb& rpb) override;

@@ -16,6 +16,15 @@ namespace {
 
 int64_t Int(MemTable& t, const char* field) { return t.FieldByName(field).AsInteger(); }
 
+// Characters of a step's rule citation.
+constexpr int kStepRuleSize = 60;
+
+// A step without a citation leaves Rule empty (null), so that the field is not written.
+void ClearBlankRule(MemTable& t) {
+    Field rule = t.FieldByName("Rule");
+    if (!rule.IsNull() && rule.AsString().find_first_not_of(" \t\r\n") == std::string::npos) rule.Clear();
+}
+
 void PostQuietly(MemTable& t) {
     if (t.State() != TableState::Edit && t.State() != TableState::Insert) return;
     try {
@@ -75,6 +84,11 @@ void DefineStepFields(MemTable& t) {
     t.AddField("Astro", FieldType::String, 255);
     t.AddField("Twilight", FieldType::Time, 0, FieldKind::Calculated);
     t.AddField("Series", FieldType::Integer);
+    // The rule that sets the step ("CPR 15.4(1)(a)"). Files and documents without citations
+    // keep the layout they had before steps carried one.
+    FieldDef rule{"Rule", FieldType::String, kStepRuleSize};
+    rule.storedWhenSet = true;
+    t.AddField(rule);
     t.AddField("Closed", FieldType::String, 255, FieldKind::Calculated);
     t.SetSortField("Date");
 }
@@ -307,6 +321,7 @@ void TPln::InstallHandlers() {
     };
     hl.beforeInsert = [this](MemTable&) { RequireMasterPlan(); };
     hl.beforePost = [this](MemTable& t) {
+        ClearBlankRule(t);
         if (Int(t, "Ukey") <= 0) {
             const int64_t n = NextStepUkey(false);
             t.FieldByName("Ukey").SetInteger(n);
@@ -378,6 +393,7 @@ void TPln::InstallHandlers() {
         t.FieldByName("Step").SetString(kNewStepText);
     };
     hp.beforePost = [this](MemTable& t) {
+        ClearBlankRule(t);
         if (Int(t, "mUkey") >= 0) return;
         EditOptionsDialog dialog;
         if (ui_) ui_->ShowModal(dialog);
@@ -828,6 +844,8 @@ void TPln::Recalculate(int daysPerYearType, const SkipSet* skip, bool invert) {
         pln_->FieldByName("Lock").SetBoolean(false);
         pln_->FieldByName("Date").SetDateTime(date);
         pln_->FieldByName("Astro").SetString(kLightingText);
+        if (const std::string rule = mpl_->FieldByName("Rule").AsString(); !rule.empty())
+            pln_->FieldByName("Rule").SetString(rule);
         pln_->Post();
     }
 

@@ -312,6 +312,17 @@ std::vector<std::pair<std::string, std::string>> PlanSheet::PlanTokenValues() {
         out.emplace_back("Plan", lines(steps, [&](const std::vector<Value>& r) {
                              return DateText(date(r[sd]), ctx_.dateDisplayFormat) + "\t" + text(r[ss]) + "\t" + text(r[sw]);
                          }));
+        // The same lines with each step's rule and how its date was reached.
+        const int sr = steps.FieldIndex("Rule");
+        std::string withRules;
+        for (int i = 0; i < steps.RecordCount(); ++i) {
+            const std::string how = StepHow(i);
+            const auto& r = steps.RowValues(i);
+            if (i) withRules += "\r\n";
+            withRules += DateText(date(r[sd]), ctx_.dateDisplayFormat) + "\t" + text(r[ss]) + "\t" + text(r[sw]) + "\t" +
+                         (sr >= 0 ? text(r[static_cast<size_t>(sr)]) : std::string()) + "\t" + how;
+        }
+        out.emplace_back("PlanRules", std::move(withRules));
         MemTable& keys = engine_.PlanKeyDates();
         const size_t kd = static_cast<size_t>(keys.FieldIndex("Date")), kn = static_cast<size_t>(keys.FieldIndex("Name"));
         out.emplace_back("Key", lines(keys, [&](const std::vector<Value>& r) {

@@ -20,8 +20,8 @@ namespace clx {
 
 inline constexpr const char* kNoneSelected = "None Selected";
 inline constexpr const char* kPlanMergeFieldList =
-    "Plan Name|PlnName;Plan Date|PlnDate;Plan Key Dates|PlnKey;Plan Steps|PlnPlan;Skip File|PlnSkipName;"
-    "Skip File Name|PlnSkipName";
+    "Plan Name|PlnName;Plan Date|PlnDate;Plan Key Dates|PlnKey;Plan Steps|PlnPlan;"
+    "Plan Steps with Rules|PlnPlanRules;Skip File|PlnSkipName;Skip File Name|PlnSkipName";
 inline constexpr const char* kPlanPrintColumns = "Date;Step;Who";
 // Output destinations offered, as a bit set over the destination indexes.
 inline constexpr int kPlanDestinations = 27;
@@ -88,7 +88,9 @@ public:
     std::string PlanName();
     bool RtfActive();
     PlanSkipFileState SkipFile() const;
-    // The plan's tokens: Name, Date, SkipName, SkipFile, Plan, Key.
+    // The plan's tokens: Name, Date, SkipName, SkipFile, Plan, PlanRules, Key. Plan is a line
+    // per step (date, step, who, tab-separated); PlanRules adds the step's rule and how its
+    // date was reached.
     std::vector<std::pair<std::string, std::string>> PlanTokenValues();
 
 private:

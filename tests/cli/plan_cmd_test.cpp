@@ -10,6 +10,7 @@
 #include "cli/clx_runner.h"
 #include "plans/plan_engine.h"
 #include "plans/plan_file.h"
+#include "platform/richtext.h"
 
 namespace clx::cli {
 namespace {
@@ -117,7 +118,7 @@ TEST_F(PlanCmd, RunDatesTheStepsFromTheKeyDatesGiven) {
                                                   "2026-05-10 Issue Proceedings", "2026-06-01 Trial",
                                                   "2026-06-07 Serve defence"}));
     EXPECT_EQ(j["steps"][3], ordered_json::parse(R"({"Date": "2026-06-07", "Step": "Serve defence", "Who": "Me",
-        "Lock": false, "mUkey": 1, "Origin": 1, "Skipping": "Use Default Settings", "ClosedDay": null})"));
+        "Lock": false, "mUkey": 1, "Origin": 1, "Skipping": "Use Default Settings", "Rule": null, "ClosedDay": null})"));
     EXPECT_EQ(j["steps"][1]["mUkey"], -1);   // the key date row
     EXPECT_EQ(j["keys"], ordered_json::parse(R"([{"Name": "Issue Proceedings", "Date": "2026-05-10", "Status": 1},
         {"Name": "Trial", "Date": "2026-06-01", "Status": 1}])"));
@@ -220,6 +221,74 @@ TEST_F(PlanCmd, EachStepIsDatedByItsOwnRule) {
     EXPECT_EQ(none.out, "");
 }
 
+// A step's rule citation beside how its date was reached: plan show, plan run, the merged
+// report and the calendar of a document's plan.
+TEST_F(PlanCmd, RuleCitationsAreShownBesideHowEachDateWasReached) {
+    TPln e;
+    AddPlan(e, "Federal", true, "");
+    e.MasterPlans().Edit();
+    e.MasterPlans().FieldByName("RTF").SetString("{\\rtf1 %PlnPlanRules%\\par}");
+    e.MasterPlans().Post();
+    const int64_t served = AddKeyDate(e, "Service", EncodeDate(2026, 11, 5));   // a Thursday
+    AddStep(e, "Answer", "Me", served, 0, 0, 21, srAfter, skNextOpenDay);
+    e.MasterSteps().Edit();
+    e.MasterSteps().FieldByName("Rule").SetString("FRCP 12(a)(1)(A)(i)");
+    e.MasterSteps().Post();
+    AddStep(e, "Call the client", "You", served, 0, 0, 7, srAfter);
+    const std::string rules = Path("federal.cpz");
+    WritePlanFile(e, rules);
+    const char* cited = "FRCP 12(a)(1)(A)(i)";
+
+    const Outcome show = Clx({"plan", "show", rules, "--json"});
+    ASSERT_EQ(show.code, 0) << show.err;
+    for (const auto& step : show.Json()["plans"][0]["steps"])
+        EXPECT_EQ(step["rule"], step["step"] == "Answer" ? ordered_json(cited) : ordered_json(nullptr)) << step;
+    const Outcome showText = Clx({"plan", "show", rules});
+    EXPECT_NE(showText.out.find("21 days after Service, calendar period, then next open day; FRCP 12(a)(1)(A)(i)\n"),
+              std::string::npos)
+        << showText.out;
+
+    const Outcome run = Clx({"plan", "run", rules, "--plan", "1", "--key", "Service=2026-11-05", "--json"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const auto& step : run.Json()["steps"])
+        EXPECT_EQ(step["Rule"], step["Step"] == "Answer" ? ordered_json(cited) : ordered_json(nullptr)) << step;
+    EXPECT_EQ(DateOf(run.Json(), "Answer"), "2026-11-26");
+    const Outcome runText = Clx({"plan", "run", rules, "--plan", "1", "--key", "Service=2026-11-05"});
+    ASSERT_EQ(runText.code, 0) << runText.err;
+    EXPECT_NE(runText.out.find("Answer           Me   FRCP 12(a)(1)(A)(i); Calendar period, then next open day\n"),
+              std::string::npos)
+        << runText.out;
+    EXPECT_NE(runText.out.find("Call the client  You\n"), std::string::npos) << runText.out;
+
+    // A document's plan: the merged report's steps with their rules, and the calendar.
+    const std::string doc = Path("matter.cxz");
+    ASSERT_EQ(Clx({"new", doc}).code, 0);
+    ASSERT_EQ(Clx({"set", doc, "planfile=" + rules, "plan=1"}).code, 0);
+    ASSERT_EQ(Clx({"plan", "key", doc, "Service=2026-11-05"}).code, 0);
+    const Outcome merged = Clx({"plan", "merge", doc, Path("out.rtf")});
+    ASSERT_EQ(merged.code, 0) << merged.err;
+    const std::string rtf = ReadRtf([&] {
+        std::ifstream in(Path("out.rtf"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }()).PlainText("\n");
+    EXPECT_NE(rtf.find("Answer\tMe\tFRCP 12(a)(1)(A)(i)\t21 days after Service; "), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("Call the client\tYou\t\t7 days after Service; "), std::string::npos) << rtf;
+
+    const std::string ics = Path("plan.ics");
+    ASSERT_EQ(Clx({"export", doc, "--sheet", "plan", "--ics", ics}).code, 0);
+    std::string calendar = [&] {
+        std::ifstream in(ics, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    for (size_t at; (at = calendar.find("\r\n ")) != std::string::npos;) calendar.erase(at, 3);   // unfold
+    EXPECT_NE(calendar.find("21 days after Service on "), std::string::npos) << calendar;
+    EXPECT_NE(calendar.find("\\nRule: FRCP 12(a)(1)(A)(i).\\n"), std::string::npos) << calendar;
+    const size_t call = calendar.find("SUMMARY:Call the client");
+    ASSERT_NE(call, std::string::npos) << calendar;
+    const std::string event = calendar.substr(call, calendar.find("END:VEVENT", call) - call);
+    EXPECT_EQ(event.find("Rule: "), std::string::npos) << event;
+}
+
 TEST_F(PlanCmd, BadRequestsGetOneClearLine) {
     std::ofstream(Path("notes.cpz")) << "not a master plan at all\n";
     std::ofstream(Path("empty.cpz"));
@@ -268,11 +337,11 @@ TEST_F(PlanCmd, ShowListsEveryMasterPlan) {
         "steps": [
             {"step": "Serve defence", "who": "Me", "period": "28 days after Issue Proceedings", "skipDates": true,
              "skipping": "Use Default Settings", "years": 0,
-             "months": 0, "days": 28, "relativity": "after", "keyDate": "Issue Proceedings",
+             "months": 0, "days": 28, "relativity": "after", "keyDate": "Issue Proceedings", "rule": null,
              "exampleDate": "2026-03-29"},
             {"step": "Exchange witness statements", "who": "You", "period": "2 months 1 day before Trial",
              "skipDates": true, "skipping": "Use Default Settings", "years": 0, "months": 2, "days": 1,
-             "relativity": "before", "keyDate": "Trial",
+             "relativity": "before", "keyDate": "Trial", "rule": null,
              "exampleDate": "2026-03-31"}],
         "fields": [{"name": "Court", "default": "Supreme Court"}]
     })"));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -60,7 +61,7 @@ struct FactoryPlans : ::testing::Test {
     void Select(const std::string& plan) {
         MemTable menu("menu");
         DefineMenuFields(menu);
-        ASSERT_EQ(ReadPlanFileMenu(kPlanFile, menu), 3);
+        ASSERT_EQ(ReadPlanFileMenu(kPlanFile, menu), 4);
         ASSERT_TRUE(Find(menu, "Name", plan)) << plan;
         ASSERT_TRUE(e.LocateMaster(menu.FieldByName("Ukey").AsInteger()));
         e.Recalculate(1, nullptr, false);
@@ -83,17 +84,17 @@ struct FactoryPlans : ::testing::Test {
     }
 };
 
-TEST_F(FactoryPlans, MenuListsTheThreePlansAndEachIsComplete) {
+TEST_F(FactoryPlans, MenuListsTheFourPlansAndEachIsComplete) {
     MemTable menu("menu");
     DefineMenuFields(menu);
-    ASSERT_EQ(ReadPlanFileMenu(kPlanFile, menu), 3);
+    ASSERT_EQ(ReadPlanFileMenu(kPlanFile, menu), 4);
     std::vector<std::string> names;
     for (int i = 1; i <= menu.RecordCount(); ++i) {
         menu.SetRecNo(i);
         names.push_back(menu.FieldByName("Name").AsString());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Civil Litigation Timetable", "Commercial Lease",
-                                               "Company Annual Compliance Calendar"}));
+                                               "Company Annual Compliance Calendar", "US Federal Civil Timetable"}));
 
     struct Case {
         const char* plan;
@@ -107,6 +108,8 @@ TEST_F(FactoryPlans, MenuListsTheThreePlansAndEachIsComplete) {
          {"%PlnName%", "%PlnPlan%", "%AltLandlord%", "%AltTenant%", "%AltPremises%"}},
         {"Company Annual Compliance Calendar", {"Company Secretary", "Finance Director", "Auditors"},
          {"%PlnName%", "%PlnPlan%", "%AltCompany_Number%"}},
+        {"US Federal Civil Timetable", {"Attorney", "Associate", "Paralegal"},
+         {"%PlnName%", "%PlnKey%", "%PlnPlanRules%", "%PlnSkipName%", "%AltPlaintiff%", "%AltCase_Number%"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.plan);
@@ -194,6 +197,91 @@ TEST_F(FactoryPlans, WeekendsMoveClosedLastDaysByEachStepsRule) {
     // Without the rules, calendar days throughout.
     e.Recalculate(1, nullptr, false);
     Expect({{"Last day to serve the claim form (CPR 7.5)", "2026-07-04"}, {"Last day to lodge the trial bundle", "2027-06-04"}});
+}
+
+// The rule each step of the selected plan cites, by step text.
+std::map<std::string, std::string> CitedRules(MemTable& steps) {
+    std::map<std::string, std::string> out;
+    for (int i = 1; i <= steps.RecordCount(); ++i) {
+        steps.SetRecNo(i);
+        out[steps.FieldByName("Step").AsString()] = steps.FieldByName("Rule").AsString();
+    }
+    return out;
+}
+
+TEST_F(FactoryPlans, CivilLitigationStepsCiteTheirRules) {
+    Select("Civil Litigation Timetable");
+    const std::map<std::string, std::string> rules = CitedRules(e.PlanSteps());
+    EXPECT_EQ(rules.at("Last day to serve the claim form (CPR 7.5)"), "CPR 7.5(1)");
+    EXPECT_EQ(rules.at("Acknowledgment of service due"), "CPR 10.3(1)");
+    EXPECT_EQ(rules.at("Defence due (acknowledgment of service filed)"), "CPR 15.4(1)(b)");
+    EXPECT_EQ(rules.at("Last day to lodge the trial bundle"), "CPR 39.5(2)");
+    EXPECT_EQ(rules.at("Last day to file an appellant's notice (CPR 52.12)"), "CPR 52.12(2)(b)");
+    // Steps the court's directions or the protocol set cite nothing.
+    EXPECT_EQ(rules.at("Exchange witness statements"), "");
+    EXPECT_EQ(rules.at("Trial"), "");
+}
+
+// The federal timetable under its own skip-date file: weekends, federal holidays and their
+// observed days close the courts. Each expected date is counted by hand as FRCP 6(a) counts.
+TEST_F(FactoryPlans, UsFederalDeadlinesFollowFrcp6a) {
+    Select("US Federal Civil Timetable");
+    EXPECT_EQ(e.MasterPlans().FieldByName("SkipFName").AsString(), "<DAT>Holidays/United States federal.skx");
+    std::unique_ptr<SkipSet> federal = CreateSkipSet(std::make_shared<SkipFileRef>(), "dd/mm/yyyy");
+    ASSERT_TRUE(LoadSkipFile(CLX_BUILD_ROOT "/Data/Holidays/United States federal.skx", federal.get()));
+    federal->active = true;
+    Enter({{"Complaint Filed", D(2026, 8, 13)},          // a Thursday
+           {"Waiver Request Sent", D(2026, 10, 7)},      // a Wednesday
+           {"Service of Summons", D(2026, 11, 5)},       // a Thursday
+           {"Service of Answer", D(2026, 11, 6)},        // a Friday
+           {"Rule 26(f) Conference", D(2027, 1, 4)},     // a Monday
+           {"Scheduling Conference", D(2027, 2, 8)},     // a Monday
+           {"Entry of Judgment", D(2027, 6, 4)}},        // a Friday
+          federal.get());
+    struct Deadline {
+        const char* step;
+        const char* date;
+        const char* rule;
+    };
+    const Deadline deadlines[] = {
+        // 90 days after Thu 13 Aug 2026 (18 + 30 + 31 + 11) is Wed 11 Nov, Veterans Day: Thu 12 Nov.
+        {"Last day to serve the summons and complaint", "2026-11-12", "FRCP 4(m)"},
+        // 21 days after Thu 5 Nov 2026 is Thu 26 Nov, Thanksgiving: Fri 27 Nov, a working day.
+        {"Answer due: 21 days after service of the summons", "2026-11-27", "FRCP 12(a)(1)(A)(i)"},
+        // 60 days after Wed 7 Oct 2026 (24 + 30 + 6) is Sun 6 Dec: Mon 7 Dec.
+        {"Answer due: 60 days after the waiver request was sent", "2026-12-07", "FRCP 12(a)(1)(A)(ii)"},
+        // 21 days after Fri 6 Nov 2026 is Fri 27 Nov, open.
+        {"Reply to a counterclaim due", "2026-11-27", "FRCP 12(a)(1)(B)"},
+        // Served by mail: the 21 days end on open Fri 27 Nov; 3 days more end on Mon 30 Nov.
+        {"Reply to a counterclaim if the answer was served by mail: 21 + 3 days", "2026-11-30",
+         "FRCP 12(a)(1)(B), 6(d)"},
+        // 21 days before Mon 8 Feb 2027 is Mon 18 Jan, Martin Luther King Jr. Day; counted
+        // backward (FRCP 6(a)(5)) the conference must be held by Fri 15 Jan.
+        {"Last day to hold the Rule 26(f) conference", "2027-01-15", "FRCP 26(f)(1)"},
+        // 14 days after Mon 4 Jan 2027 is Mon 18 Jan, the holiday: Tue 19 Jan.
+        {"Initial disclosures due", "2027-01-19", "FRCP 26(a)(1)(C)"},
+        // 28 days after Fri 4 Jun 2027 is Fri 2 Jul, open.
+        {"Last day to move for a new trial or to alter or amend the judgment", "2027-07-02", "FRCP 59(b), (e)"},
+        // 30 days after Fri 4 Jun 2027 is Sun 4 Jul; Independence Day is observed on Mon 5 Jul:
+        // Tue 6 Jul.
+        {"Last day to file a notice of appeal", "2027-07-06", "FRAP 4(a)(1)(A)"},
+        // 60 days after Fri 4 Jun 2027 (26 + 31 + 3) is Tue 3 Aug, open.
+        {"Notice of appeal if the United States is a party", "2027-08-03", "FRAP 4(a)(1)(B)"},
+    };
+    for (const Deadline& d : deadlines) {
+        SCOPED_TRACE(d.step);
+        ASSERT_TRUE(Find(e.PlanSteps(), "Step", d.step));
+        EXPECT_EQ(Iso(e.PlanSteps().FieldByName("Date").AsDateTime()), d.date);
+        EXPECT_EQ(e.PlanSteps().FieldByName("Rule").AsString(), d.rule);
+    }
+
+    // Answer served by mail on Fri 4 Dec 2026: the 21 days end on Fri 25 Dec, Christmas, so
+    // the reply is due Mon 28 Dec; by mail FRCP 6(d) adds 3 days to Mon 28 Dec, giving Thu 31
+    // Dec. The plan counts 24 days (Mon 28 Dec, open) and so never shows a later day than
+    // the rule gives.
+    Enter({{"Service of Answer", D(2026, 12, 4)}}, federal.get());
+    Expect({{"Reply to a counterclaim due", "2026-12-28"},
+            {"Reply to a counterclaim if the answer was served by mail: 21 + 3 days", "2026-12-28"}});
 }
 
 TEST(FactorySampleReports, BothSamplesReadAsRichTextWithThePlanTokens) {

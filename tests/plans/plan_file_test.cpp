@@ -90,6 +90,101 @@ TEST(PlanFile, RoundTripIsByteIdenticalAndTheMenuListsOnlyPlansInUse) {
     EXPECT_EQ(PlanFileImage(back), image);
 }
 
+// The file image of the engine's tables with the master steps in the layout they had before
+// steps carried a rule citation.
+std::vector<uint8_t> ImageWithoutRuleField(TPln& e) {
+    e.RebuildMenuTable();
+    MemTable old("_taMpl");
+    MemTable& steps = e.MasterSteps();
+    HandlerSuspension all(steps);   // every master plan's steps, not only the current one's
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < steps.Fields().size(); ++i) {
+        if (steps.Fields()[i].name == "Rule") continue;
+        FieldDef d = steps.Fields()[i];
+        d.storedWhenSet = false;
+        old.AddField(d);
+        kept.push_back(i);
+    }
+    std::vector<std::vector<Value>> rows;
+    for (int r = 0; r < steps.RecordCount(); ++r) {
+        std::vector<Value> row;
+        for (size_t i : kept) row.push_back(steps.RowValues(r)[i]);
+        rows.push_back(std::move(row));
+    }
+    old.LoadRows(std::move(rows));
+    EXPECT_EQ(old.RecordCount(), 3);
+    SectionStream menu;
+    menu.StreamSection(e.Menu(), kPlanMenuSection, "Menu");
+    SectionStream packed;
+    packed.StreamSection(e.HeaderBlock(), kPlanHeaderSection, "Header");
+    packed.StreamSection(e.MasterPlans(), kPlanMastersSection, "Add Dates");
+    packed.StreamSection(old, kPlanStepsSection, "Rcr Notes");
+    packed.StreamSection(e.MasterKeyDates(), kPlanKeyDatesSection, "Date Formats");
+    packed.StreamSection(e.MasterFields(), kPlanFieldsSection, "Fields");
+    std::vector<uint8_t> body = packed.TakeImage();
+    PackStream(body, kPackNormal, PackDirection::Pack);
+    std::vector<uint8_t> image = menu.TakeImage();
+    image.insert(image.end(), body.begin(), body.end());
+    return image;
+}
+
+TEST(PlanFile, AFileWithoutRuleCitationsSavesByteForByte) {
+    TempDir dir;
+    const fs::path file = dir.path / "old.cpz";
+    std::vector<uint8_t> old;
+    {
+        TPln e;
+        FillThreePlans(e);
+        old = ImageWithoutRuleField(e);
+    }
+    WriteFileAtomic(file, old);
+    TPln e;
+    ASSERT_TRUE(OpenPlanFile(e, nullptr, file.string(), {}, false).report.Complete());
+    EXPECT_EQ(e.MasterSteps().FieldByName("Rule").AsString(), "");
+    // A citation typed and blanked again, as in the designer's grid, leaves no trace.
+    ASSERT_TRUE(e.LocateMaster(1));
+    e.MasterSteps().Edit();
+    e.MasterSteps().FieldByName("Rule").SetString("  ");
+    e.MasterSteps().Post();
+    EXPECT_TRUE(e.MasterSteps().FieldByName("Rule").IsNull());
+    const fs::path saved = dir.path / "saved.cpz";
+    WritePlanFile(e, saved);
+    EXPECT_EQ(ReadFileBytes(saved), old);
+}
+
+TEST(PlanFile, RuleCitationsRoundTripAndReachThePlanSteps) {
+    TempDir dir;
+    const fs::path file = dir.path / "rules.cpz";
+    {
+        TPln e;
+        FillThreePlans(e);
+        ASSERT_TRUE(e.LocateMaster(1));
+        e.MasterSteps().Edit();
+        e.MasterSteps().FieldByName("Rule").SetString("CPR 15.4(1)(a)");
+        e.MasterSteps().Post();
+        WritePlanFile(e, file);
+    }
+    TPln back;
+    ASSERT_TRUE(OpenPlanFile(back, nullptr, file.string(), {}, false).report.Complete());
+    ASSERT_TRUE(back.LocateMaster(1));
+    EXPECT_EQ(back.MasterSteps().FieldByName("Rule").AsString(), "CPR 15.4(1)(a)");
+    EXPECT_EQ(PlanFileImage(back), ReadFileBytes(file));
+    ASSERT_TRUE(back.LocateMaster(3));
+    EXPECT_TRUE(back.MasterSteps().FieldByName("Rule").IsNull());
+
+    // The plan's generated step carries it; the key date row cites nothing.
+    ASSERT_TRUE(back.LocateMaster(1));
+    back.Recalculate(0, nullptr, false);
+    MemTable& plan = back.PlanSteps();
+    ASSERT_EQ(plan.RecordCount(), 2);
+    for (int i = 1; i <= plan.RecordCount(); ++i) {
+        plan.SetRecNo(i);
+        const bool step = plan.FieldByName("mUkey").AsInteger() > 0;
+        EXPECT_EQ(plan.FieldByName("Rule").AsString(), step ? "CPR 15.4(1)(a)" : "") << i;
+        EXPECT_EQ(plan.FieldByName("Rule").IsNull(), !step) << i;
+    }
+}
+
 TEST(PlanFile, AnEmptyFileHasAllSixSections) {
     TPln e;
     const std::vector<uint8_t> image = PlanFileImage(e);

@@ -5,7 +5,8 @@
 //     "SkipFName": "<DAT>...skx", "Description": [paragraphs], "RTFActive": true, "RTF": [paragraphs],
 //     "KeyDates": [{"Name": "Trial", "Date": "2027-06-07"}],
 //     "Steps": [{"Step": "...", "Who": "Partner", "Years": 0, "Months": 4, "Days": 0,
-//                "Relativity": "After", "RelativeTo": "Trial", "Skipping": "Don't Skip Dates"}],
+//                "Relativity": "After", "RelativeTo": "Trial", "Skipping": "Don't Skip Dates",
+//                "Rule": "CPR 52.12(2)(b)"}],
 //     "Fields": [{"Name": "Court", "Value": "..."}]}]}
 // An output ending in ".rtf" is a rich text document: {"comment": "...", "paragraphs": [...]}.
 // Paragraphs are those of RtfFromParagraphs. The rows go in through the engine's own table
@@ -36,7 +37,8 @@ namespace fs = std::filesystem;
 const TDateTime kBuildToday = EncodeDate(2026, 1, 5);
 
 // The plan tokens the Plan sheet fills (by their names after "Pln").
-constexpr std::array<std::string_view, 6> kPlanTokens = {"NAME", "DATE", "KEY", "PLAN", "SKIPNAME", "SKIPFILE"};
+constexpr std::array<std::string_view, 7> kPlanTokens = {"NAME", "DATE", "KEY", "PLAN", "PLANRULES", "SKIPNAME",
+                                                         "SKIPFILE"};
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -113,7 +115,7 @@ void CheckTokens(const std::string& rtf, const std::vector<std::string>* fields,
         const TToken t = ParseToken(raw);
         if (t.Source == "PLN" &&
             std::find(kPlanTokens.begin(), kPlanTokens.end(), t.Name) == kPlanTokens.end())
-            throw SourceError(fmt::format("{}: %{}% is not a plan token (PlnName, PlnDate, PlnKey, PlnPlan, "
+            throw SourceError(fmt::format("{}: %{}% is not a plan token (PlnName, PlnDate, PlnKey, PlnPlan, PlnPlanRules, "
                                           "PlnSkipName, PlnSkipFile)",
                                           where, raw));
         if (fields && t.Source == "ALT" && !fieldTokens.count(t.Name))
@@ -216,7 +218,8 @@ void AddPlan(TPln& e, const Json& plan, std::string_view where, std::set<std::st
     for (size_t i = 0; i < steps.size(); ++i) {
         const std::string sat = fmt::format("{}.Steps[{}]", at, i);
         const Json& s = steps[i];
-        CheckKeys(s, {"Step", "Who", "Years", "Months", "Days", "Relativity", "RelativeTo", "Skipping"}, sat);
+        CheckKeys(s, {"Step", "Who", "Years", "Months", "Days", "Relativity", "RelativeTo", "Skipping", "Rule"}, sat);
+        const std::string rule = StringOf(s, "Rule", sat, false);
         const std::string text = StringOf(s, "Step", sat, true);
         const std::string person = StringOf(s, "Who", sat, false);
         if (!person.empty() && std::find(people.begin(), people.end(), person) == people.end())
@@ -247,6 +250,7 @@ void AddPlan(TPln& e, const Json& plan, std::string_view where, std::set<std::st
             mpl.FieldByName("Days").SetInteger(days);
             mpl.FieldByName("Relativity").SetInteger(static_cast<int>(rel - kRelativityItems.begin()));
             mpl.FieldByName("Skipping").SetInteger(static_cast<int>(skipIt - kSkippingItems.begin()));
+            if (!rule.empty()) SetText(mpl, "Rule", rule, sat);
         });
     }
     for (const auto& [k, ukey] : keyDates)
