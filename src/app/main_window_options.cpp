@@ -3,6 +3,7 @@
 #include "app/dataoptions.h"
 #include "app/main_window.h"
 #include "dialogs/general_options.h"
+#include "sheets/repeat_sheet.h"
 
 namespace clx {
 

@@ -178,7 +178,7 @@ void TFdcopt::BuildFolderTab() {
     del.onClick = [this] { RunCommand([this] { DeleteFolder(); }); };
     Add<Label>("laPath").SetParent(page);
     Grid& list = Add<Grid>("lbPath");
-    list.SetColumns({GridColumn::Of("Folder", "Additional data folders", 60)});
+    list.SetColumns({GridColumn::Of("Folder", "Folder", 60)});
     list.SetTable(&taPath_);
     list.SetReadOnly(true);
     list.SetStretchField("Folder");

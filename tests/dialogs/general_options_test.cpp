@@ -58,7 +58,7 @@ protected:
     }
     ~GeneralOptionsTest() override { fs::remove_all(dir); }
 
-    GeneralOptionsSetup Setup() {
+    GeneralOptionsSetup MakeSetup() {
         GeneralOptionsSetup s;
         s.guideFolder = (dir / "rsc").string();
         s.factoryFile = (dir / "rsc" / "default.dcz").string();
@@ -76,7 +76,7 @@ protected:
     }
     // The dialog as RunGeneralOptions prepares it.
     std::unique_ptr<TFdcopt> Open(int tab = goGeneral) {
-        auto d = std::make_unique<TFdcopt>(o, ui, Setup());
+        auto d = std::make_unique<TFdcopt>(o, ui, MakeSetup());
         d->LoadFolders(o.paths);
         d->SelectTab(tab);
         d->HeaderToControls(o.header);
@@ -89,7 +89,7 @@ protected:
             person(dynamic_cast<TFdcopt&>(f));
             return true;
         };
-        return RunGeneralOptions(o, ui, tab, Setup());
+        return RunGeneralOptions(o, ui, tab, MakeSetup());
     }
     static bool Enabled(TFdcopt& d) {
         return d.Get<Action>("acInsert").Enabled() && d.Get<Action>("acDelete").Enabled() &&
@@ -186,7 +186,7 @@ TEST_F(GeneralOptionsTest, TheSystemsDateChoiceAndTheCurrencySayWhatTheyGiveNow)
               "order them.");
     EXPECT_NE(d->Get<Label>("laCurrency").Caption().find("$1,234.56"), std::string::npos);
 
-    GeneralOptionsSetup s = Setup();
+    GeneralOptionsSetup s = MakeSetup();
     s.locale.currencySymbol = "";
     TFdcopt plain(o, ui, s);
     EXPECT_NE(plain.CurrencyText().find("without a currency symbol, for example 1,234.56"), std::string::npos);
@@ -273,7 +273,8 @@ TEST_F(GeneralOptionsTest, CancelLeavesTheOptionsAndTheFileUntouched) {
     const GeneralOptionsOutcome r = Run(goGeneral, [&](TFdcopt& d) {
         d.Get<ComboBox>("edDEF").UserSetItemIndex(2);
         d.Get<CheckBox>("cbShowTips").Click();
-        ui.QueueOpenResult((dir / "data" / "x.skx").string());
+        fs::create_directories(dir / "shared");
+        ui.QueueOpenResult((dir / "shared" / "x.skx").string());
         d.Get<Button>("sbAddPath").Click();
         EXPECT_EQ(d.Folders().size(), 2u);
         d.SelectTab(goRepeat);

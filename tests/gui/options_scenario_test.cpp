@@ -74,6 +74,7 @@ TEST_F(OptionsScenario, DayMonthYearChosenAndAppliedIsHowTheGridsTakeDates) {
     auto* grid = W<QTableView>("dbgOne");
     const int from = Column("dbgOne", "DFrom");
     EXPECT_TRUE(grid->model()->headerData(from, Qt::Horizontal).toString().contains("dd/mm/yyyy"));
+    Focus(grid);
     TypeInCell("dbgOne", 0, "DFrom", "13/12/2026");
     MemTable& one = w->Model().Doc().Table("taOne");
     EXPECT_EQ(std::get<double>(one.RowValues(0)[static_cast<size_t>(one.FieldIndex("DFrom"))]), EncodeDate(2026, 12, 13));
