@@ -124,7 +124,7 @@ DocumentSession::~DocumentSession() {
     interval_.reset();
 }
 
-void DocumentSession::Attach() {
+void DocumentSession::TakeOptions() {
     if (options_) {
         config_.SetPaths(options_->paths);
         // A choice the lists do not know means the system setting, as 0 does.
@@ -134,6 +134,19 @@ void DocumentSession::Attach() {
         config_.SetDateFormats(0);
         ctx_.daysPerYearType = kDefaultDaysPerYear;
     }
+}
+
+void DocumentSession::ApplyOptions() {
+    TakeOptions();
+    ctx_.dateEntryFormat = config_.DateEntryFormat();
+    ctx_.dateDisplayFormat = config_.DateDisplayFormat();
+    if (skip_) skip_->SetDateTitles(config_.DateEntryFormat());
+    if (planSkip_) planSkip_->SetDateTitles(config_.DateEntryFormat());
+    if (options_ && repeat_) repeat_->RefillDescriptions(options_->taAno);
+}
+
+void DocumentSession::Attach() {
+    TakeOptions();
     doc_.SetPaths(DocumentPathsFrom(config_));
 
     skip_ = CreateSkipSet(std::make_shared<SkipFileRef>(), config_.DateEntryFormat());

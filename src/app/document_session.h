@@ -92,6 +92,10 @@ public:
     const Options* InstalledOptions() const { return options_.get(); }
     Options* MutableOptions() { return options_.get(); }
     void SetDaysPerYearType(int type) { ctx_.daysPerYearType = type; }
+    // The options taken again after the general options changed them: the extra data folders,
+    // the date formats (in the context, the skip sets' column titles), the days per year and the
+    // repeat sheet's stock descriptions.
+    void ApplyOptions();
     // Today's date for the sheets and the new-document defaults (unset: the system's).
     void SetToday(std::function<TDateTime()> today);
     // Whether a data folder added for a master plan file chosen elsewhere is written to the
@@ -178,6 +182,7 @@ public:
 
 private:
     void Attach();
+    void TakeOptions();
     void Note(std::string text) { notes_.push_back(std::move(text)); }
 
     Config config_;

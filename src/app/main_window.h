@@ -247,6 +247,11 @@ private:
     // The skip-dates editor that the skip-date menus, the skip-file button and Tools open.
     SkipEditor SkipDatesEditor();
     void EditSkipDateFiles();
+    // Tools, General Options...: the dialog on the tab shown last; once applied, the window
+    // takes the options again (date formats, days per year, first day of week, folders).
+    void GeneralOptions();
+    void OptionsApplied(int daysPerYearBefore);
+    int optionsTab_ = 0;
     // The chronology entry editor: Tools, "&Edit", a double-click on the grid, Insert there.
     ChronologySheet::EditorCall ChronologyEditor();
     void EditChronology();

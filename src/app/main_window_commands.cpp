@@ -57,7 +57,7 @@ void TFMain::CreateActions() {
         Doc().initFileOnOpen = a.Checked();
     };
 
-    NewAction("acOptions", "General Options...", "", "Tools").SetEnabled(false);
+    NewAction("acOptions", "General Options...", "", "Tools").onExecute = [this](Action&) { GeneralOptions(); };
     NewAction("acPrintOptions", "Print &Layout", "", "Tools").onExecute = [this](Action&) { PrintLayout(); };
     NewAction("acExclusionFiles", "Edit Skip-Date Files...", "", "Tools").onExecute = [this](Action&) {
         EditSkipDateFiles();

@@ -839,7 +839,9 @@ void Binder::PushValue(Binding& b) {
         cw->setSelectedDate(ToQDate(cal.Date()));
         cw->setVerticalHeaderFormat(cal.WeekNumbers() ? QCalendarWidget::ISOWeekNumbers
                                                       : QCalendarWidget::NoVerticalHeader);
-        if (cal.FirstDayOfWeek() >= 1) cw->setFirstDayOfWeek(static_cast<Qt::DayOfWeek>(cal.FirstDayOfWeek()));
+        // 0: the locale's own first day (also after another day was chosen).
+        cw->setFirstDayOfWeek(cal.FirstDayOfWeek() >= 1 ? static_cast<Qt::DayOfWeek>(cal.FirstDayOfWeek())
+                                                        : cw->locale().firstDayOfWeek());
         break;
     }
     case ControlKind::RichEdit:

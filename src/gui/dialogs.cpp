@@ -3,8 +3,11 @@
 #include "gui/form_dialog.h"
 #include "gui/help_viewer_dialog.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTextEdit>
+
+#include "dialogs/general_options.h"
 
 namespace clx::gui {
 
@@ -74,6 +77,41 @@ DialogLayout LinkHint() {
     return l;
 }
 
+// TFdcopt: the general options' tabs beside their guide, the navigator and Default above,
+// Cancel and Apply below.
+DialogLayout GeneralOptions() {
+    DialogLayout l;
+    l.body = "pc1";
+    l.toolBars = {{{"acInsert", "acDelete", "acPost", "-", "acDefault", "-", "acHelp"}, DialogLayout::Place::Top, {}}};
+    l.buttons = {"|", "bbCancel", "bbApply"};
+    l.autoDefaultButtons = false;
+    l.guide = "redWiz";
+    l.width = 940;
+    l.height = 600;
+    return l;
+}
+
+// The general options learn which of their controls has the focus: Help's topic and the grid
+// the navigator works on.
+QtUi::ModalFactory GeneralOptionsFactory(std::function<const DialogServices&()> services) {
+    return [services](ModalForm& f, QWidget* parent) {
+        auto& form = dynamic_cast<TFdcopt&>(f);
+        static const DialogServices none;
+        FormDialog dialog(form, GeneralOptions(), services ? services() : none, parent);
+        QObject::connect(qApp, &QApplication::focusChanged, &dialog, [&dialog, &form](QWidget*, QWidget* now) {
+            for (QWidget* w = now; w && w != &dialog; w = w->parentWidget()) {
+                const std::string name = w->objectName().toStdString();
+                if (!name.empty() && form.Find(name)) {
+                    form.SetFocusedControl(name);
+                    return;
+                }
+            }
+        });
+        dialog.exec();
+        return true;
+    };
+}
+
 // A hint's text reads as a note: on the pale information colour, and its title in bold.
 void AsNote(QDialog& dialog, const char* text, const char* title) {
     if (auto* body = dialog.findChild<QTextEdit*>(text)) {
@@ -108,6 +146,7 @@ void RegisterDialogs(QtUi& ui, std::function<const DialogServices&()> services) 
     ui.RegisterModal("TFdcpopt", FormDialogFactory(PrintLayout, services));
     ui.RegisterModal("TFWizXda", FormDialogFactory(SkipDatesEditor, services));
     ui.RegisterModal("TFChrDet", FormDialogFactory(ChronologyEditor, services));
+    ui.RegisterModal("TFdcopt", GeneralOptionsFactory(services));
     ui.RegisterModal("TFTip", NoteDialogFactory(Tips, "redTip", "laTitle"));
     ui.RegisterModal("TFdclnkhnt", NoteDialogFactory(LinkHint, "redHint", nullptr));
     ui.RegisterModal("TFHelpViewer", ShowHelpViewer);
