@@ -238,9 +238,6 @@ void TFWizPlan::BuildPages() {
     intro.SetParent(PageOf(pdIntro));
 
     // Plan Grids.
-    Label& note = Add<Label>("laStmNote");
-    note.SetCaption("Write notes about this plan here. Double-click memo to zoom.");
-    note.SetParent(PageOf(pdPlanGrids));
     Grid& dbgStm = Add<Grid>("dbgStm");
     {
         GridColumn ukey = GridColumn::Of("Ukey", "No.", 3);
@@ -253,6 +250,9 @@ void TFWizPlan::BuildPages() {
     dbgStm.SetStretchField("Name");
     dbgStm.SetParent(PageOf(pdPlanGrids));
     enterLeave(dbgStm);
+    Label& note = Add<Label>("laStmNote");
+    note.SetCaption("Write notes about this plan here. Double-click memo to zoom.");
+    note.SetParent(PageOf(pdPlanGrids));
     RichEdit& description = Add<RichEdit>("redDescription");
     description.SetCaption("Master Plan");
     description.SetHint("Notes about this master plan; double-click to zoom");
@@ -302,9 +302,10 @@ void TFWizPlan::BuildPages() {
 
     // Example Dates.
     Grid& dbgMpx = Add<Grid>("dbgMpx");
-    dbgMpx.SetColumns({GridColumn::Of("Name", "Name of Required Reference Date", 24),
+    dbgMpx.SetColumns({GridColumn::Of("Name", "Name of Required Reference Date", 34),
                        GridColumn::Of("Date", engine_.DateColumnTitle(mpx), 14, setup_.dateEntryFormat)});
     dbgMpx.SetTable(&mpx);
+    dbgMpx.SetStretchField("Name");
     dbgMpx.SetParent(PageOf(pdExampleDates));
     dbgMpx.cellStyle = [](std::string_view field, int, bool, bool focused) {
         CellStyle s;
@@ -312,7 +313,9 @@ void TFWizPlan::BuildPages() {
             s.background = CellColour::Fixed(0, 0, 128);
             s.text = CellColour::Fixed(255, 255, 255);
         } else if (field == "Name") {
+            // The names are given on the page before: here they read as labels of the dates.
             s.background.role = CellColour::Role::ButtonFace;
+            s.text = CellColour::Fixed(0, 0, 0);
         }
         return s;
     };
@@ -350,6 +353,7 @@ void TFWizPlan::BuildPages() {
     Edit& stepText = Add<Edit>("edMplStep");
     stepText.SetCaption("Step");
     stepText.SetMaxLength(80);
+    stepText.SetGeometry({0, 0, 0, 600});
     stepText.SetParent(PageOf(pdSteps));
     fieldEdits_.push_back(std::make_unique<FieldEdit>(stepText, mpl, "Step", [this] { SetNav(&engine_.MasterSteps(), false); }));
     CheckBox& use = Add<CheckBox>("cbMplUse");
@@ -394,7 +398,7 @@ void TFWizPlan::BuildPages() {
     fieldEdits_.push_back(std::make_unique<FieldEdit>(rtf, stm, "RTFActive", [this] {
         SetNav(&engine_.MasterPlans(), true);
         // The pages that follow depend on it.
-        RunCommand([this] { walk_->StandardButtonRule(walk_->Place()); });
+        RunCommand([this] { MasterChanged(); });
     }));
 
     // Fields.
@@ -556,6 +560,11 @@ void TFWizPlan::MasterChanged() {
     const std::optional<int64_t> current =
         stm.IsEmpty() ? std::nullopt : std::optional<int64_t>(stm.FieldByName("Ukey").AsInteger());
     if (stm.State() == TableState::Browse) FillWho();
+    // The pages a master plan's report setting passes over, counted afresh.
+    if (walk_ && !walk_->Guard().Busy()) {
+        walk_->StandardButtonRule(walk_->Place());
+        walk_->Wiz().ShowStepCounter(PassOver(), PageIndex(), kPlanDesignerPages - 1);
+    }
     if (current == shownMaster_) return;
     shownMaster_ = current;
     // Another master plan: its own skip-date file, without changing what it names.

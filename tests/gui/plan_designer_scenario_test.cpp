@@ -32,17 +32,18 @@ protected:
         a->trigger();
         QApplication::processEvents();
     }
+    // The page as the person leaves it, then the next one.
     void Next(QWidget* dialog, const char* expectedPage) {
+        Shot(dialog, CurrentPage(dialog));
         QTest::mouseClick(In<QPushButton>(dialog, "sbNext"), Qt::LeftButton);
         QApplication::processEvents();
+        EXPECT_EQ(CurrentPage(dialog), expectedPage);
+    }
+    static std::string CurrentPage(QWidget* dialog) {
         auto* pages = In<QWidget>(dialog, "nbExpert");
-        ASSERT_TRUE(pages);
-        const QWidget* shown = nullptr;
         for (QWidget* p : pages->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (p->isVisible()) shown = p;
-        ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->objectName().toStdString(), expectedPage);
-        Shot(dialog, expectedPage);
+            if (p->isVisible()) return p->objectName().toStdString();
+        return {};
     }
     void Shot(QWidget* dialog, const std::string& page) {
         const QByteArray shots = qgetenv("CLX_SCREENSHOTS");
@@ -104,7 +105,6 @@ TEST_F(PlanDesignerScenario, DesignSaveAndDateANewMasterPlan) {
     const std::string file = (dir / "Claims.cpz").string();
     bool done = false;
     WhenModal("TFWizPlan", [&](QWidget* d) {
-        Shot(d, "Introduction");
         // The master plan.
         Next(d, "Plan Grids");
         auto* plans = In<QTableView>(d, "dbgStm");
@@ -185,6 +185,7 @@ TEST_F(PlanDesignerScenario, DesignSaveAndDateANewMasterPlan) {
         EXPECT_TRUE(report->toPlainText().contains("%PlnPlan%")) << report->toPlainText().toStdString();
         EXPECT_TRUE(report->toPlainText().contains("Client: %AltClient_Name%")) << report->toPlainText().toStdString();
         Next(d, "Finish");
+        Shot(d, "Finish");
         // Saved after the notice; then nothing is left unsaved and Exit just closes.
         fileNames.push_back(file);
         Act(d, "acSaveFile");
