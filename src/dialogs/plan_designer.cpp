@@ -259,6 +259,7 @@ void TFWizPlan::BuildPages() {
     description.SetParent(PageOf(pdPlanGrids));
     description.onDoubleClick = [this] { Get<RichEdit>("redDescription").Engine().OpenDialog(RichDialog::PopupEditor); };
     description.onEnter = [this] { SetNav(&engine_.MasterPlans(), true); };
+    description.onExit = [this] { ControlLeft(); };
     description_ = std::make_unique<FieldRichEdit>(description, stm, "Description");
 
     // Skips.
@@ -330,6 +331,7 @@ void TFWizPlan::BuildPages() {
     who.SetParent(PageOf(pdWho));
     who.onChange = [this] { StoreWho(); };
     who.onEnter = [this] { SetNav(&engine_.MasterPlans(), true); };
+    who.onExit = [this] { ControlLeft(); };
 
     // Steps.
     Grid& dbgMpl = Add<Grid>("dbgMpl");
@@ -438,6 +440,7 @@ void TFWizPlan::BuildPages() {
     custom.SetParent(PageOf(pdCustom));
     custom.onDoubleClick = [this] { Get<RichEdit>("redCustom").Engine().OpenDialog(RichDialog::PopupEditor); };
     custom.onEnter = [this] { SetNav(&engine_.MasterPlans(), true); };
+    custom.onExit = [this] { ControlLeft(); };
     custom_ = std::make_unique<FieldRichEdit>(custom, stm, "RTF");
 
     Label& finish = Add<Label>("laFinish");

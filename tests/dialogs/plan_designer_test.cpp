@@ -242,7 +242,10 @@ TEST_F(PlanDesignerTest, NavSourceFollowsTheFocus) {
         EXPECT_EQ(designer->Get<Action>("tbDelete").Enabled(), c.all);
         EXPECT_EQ(designer->Get<Action>("tbRefresh").Enabled(), c.all);
         EXPECT_TRUE(designer->Get<Action>("tbPost").Enabled());
-        designer->Get<Grid>("dbgStm").Exit();
+        // Leaving the control entered.
+        if (std::string(c.control).rfind("dbg", 0) == 0) designer->Get<Grid>(c.control).Exit();
+        else if (std::string(c.control) == "edWho") designer->Get<RichEdit>(c.control).Exit();
+        else designer->ControlLeft();
         EXPECT_EQ(designer->NavSource(), nullptr);
         for (const char* a : {"tbInsert", "tbDelete", "tbPost", "tbRefresh"}) EXPECT_FALSE(designer->Get<Action>(a).Enabled());
     }
