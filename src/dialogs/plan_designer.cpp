@@ -257,7 +257,7 @@ void TFWizPlan::BuildPages() {
     description.SetCaption("Master Plan");
     description.SetHint("Notes about this master plan; double-click to zoom");
     description.SetParent(PageOf(pdPlanGrids));
-    description.onDoubleClick = [this] { Get<RichEdit>("redDescription").Engine().OpenDialog(RichDialog::PopupEditor); };
+    description.onDoubleClick = [this] { RunCommand([this] { Zoom("redDescription"); }); };
     description.onEnter = [this] { SetNav(&engine_.MasterPlans(), true); };
     description.onExit = [this] { ControlLeft(); };
     description_ = std::make_unique<FieldRichEdit>(description, stm, "Description");
@@ -438,7 +438,7 @@ void TFWizPlan::BuildPages() {
     RichEdit& custom = Add<RichEdit>("redCustom");
     custom.SetCaption("Design Custom Report");
     custom.SetParent(PageOf(pdCustom));
-    custom.onDoubleClick = [this] { Get<RichEdit>("redCustom").Engine().OpenDialog(RichDialog::PopupEditor); };
+    custom.onDoubleClick = [this] { RunCommand([this] { Zoom("redCustom"); }); };
     custom.onEnter = [this] { SetNav(&engine_.MasterPlans(), true); };
     custom.onExit = [this] { ControlLeft(); };
     custom_ = std::make_unique<FieldRichEdit>(custom, stm, "RTF");
@@ -657,6 +657,13 @@ void TFWizPlan::UpdateStepPanel() {
     const int row = mpl.RecNo() - 1;
     const std::string flag = StepFlag(row);
     label.SetCaption(flag.empty() ? "Example date: " + StepExampleText(row) : "Example date: " + flag);
+}
+
+void TFWizPlan::Zoom(const std::string& editor) {
+    RichEdit& r = Get<RichEdit>(editor);
+    const std::string before = WriteRtf(r.Text());
+    // What the zoomed editor changed goes into the master plan as typing would.
+    if (r.Engine().OpenDialog(RichDialog::PopupEditor) && WriteRtf(r.Text()) != before) r.UserChanged();
 }
 
 // ---- Table buttons ------------------------------------------------------------------------------

@@ -112,6 +112,9 @@ public:
     // keeps the designer open), No puts the master plans back as they were, Cancel stays.
     void Dismiss() override;
 
+    // The notes or the report in the zoomed editor (a double-click).
+    void Zoom(const std::string& editor);
+
     // The example date text of a step row of the steps grid (visible row), or its flag.
     std::string StepExampleText(int row);
     // Why a step cannot be dated; empty when it can.

@@ -523,6 +523,13 @@ TEST_F(PlanDesignerTest, MergeFieldMenu) {
     EXPECT_EQ(designer->Get<RichEdit>("redCustom").Text().PlainText(), "%AltClient_Name%%@%");
     engine->MasterPlans().Post();
     EXPECT_NE(engine->MasterPlans().FieldByName("RTF").AsString().find("AltClient_Name"), std::string::npos);
+    // A double-click on the notes or the report opens the zoomed editor.
+    RichEdit& notes = designer->Get<RichEdit>("redDescription");
+    notes.onDoubleClick();
+    auto* plain = dynamic_cast<PlainRichEditEngine*>(&notes.Engine());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->dialogs, std::vector<RichDialog>{RichDialog::PopupEditor});
+    EXPECT_EQ(engine->MasterPlans().State(), TableState::Browse) << "nothing changed, nothing to post";
 }
 
 // "Sample": the resource folder's plnrtf1.rtf and plnrtf2.rtf replace the report's text; a

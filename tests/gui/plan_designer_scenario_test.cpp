@@ -59,18 +59,23 @@ protected:
         return -1;
     }
     static void Type(QTableView* grid, int row, const char* field, const QString& text, Qt::Key leave) {
-        // A drop-down's list that came and went leaves no window active: the person clicks the dialog.
-        if (QWidget* window = grid->window(); !window->isActiveWindow()) {
-            window->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        }
+        Activate(grid);
         auto* m = qobject_cast<TableModel*>(grid->model());
         ASSERT_NE(m, nullptr);
         ASSERT_GE(m->ColumnOfField(field), 0) << field;
         TypeIn(grid, m->index(row, m->ColumnOfField(field)), text, leave);
     }
+    // A drop-down's list or a window that came and went leaves no window active: the person
+    // clicks the dialog.
+    static void Activate(QWidget* widget) {
+        if (QWidget* window = widget->window(); !window->isActiveWindow()) {
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        }
+    }
     // A new row through the toolbar's Insert, for the grid entered.
     static int Insert(QWidget* dialog, QTableView* grid) {
+        Activate(grid);
         grid->setFocus();
         QApplication::processEvents();
         Act(dialog, "tbInsert");
@@ -112,6 +117,17 @@ TEST_F(PlanDesignerScenario, DesignSaveAndDateANewMasterPlan) {
         ASSERT_GE(plan, 0);
         Type(plans, plan, "Name", "Claim timetable", Qt::Key_Return);
         EXPECT_EQ(d->windowTitle(), "Master Plan Designer - \"Claim timetable\"");
+        // Notes typed in the zoomed editor that a double-click opens.
+        auto* notes = In<QTextEdit>(d, "redDescription");
+        WhenModal("richPopupEditor", [](QWidget* zoom) {
+            auto* big = zoom->findChild<QTextEdit*>("popupEdit");
+            ASSERT_NE(big, nullptr);
+            QTest::keyClicks(big, "Defended claim, fast track.");
+            static_cast<QDialog*>(zoom)->accept();
+        });
+        QTest::mouseDClick(notes->viewport(), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([notes] { return notes->toPlainText() == "Defended claim, fast track."; }))
+            << notes->toPlainText().toStdString();
         Next(d, "Skips");
         // The key dates, then their example dates.
         Next(d, "StageNames");
@@ -211,6 +227,7 @@ TEST_F(PlanDesignerScenario, DesignSaveAndDateANewMasterPlan) {
     ASSERT_GT(ukey, 0);
     ASSERT_TRUE(engine.LocateMaster(ukey));
     EXPECT_EQ(stm.FieldByName("Who").AsString(), "Partner\r\nAssociate");
+    EXPECT_NE(stm.FieldByName("Description").AsString().find("Defended claim, fast track."), std::string::npos);
     EXPECT_NE(stm.FieldByName("RTF").AsString().find("AltClient_Name"), std::string::npos);
     engine.Recalculate(0, nullptr, false);
     std::map<std::string, std::pair<std::string, std::string>> dated;
