@@ -153,11 +153,12 @@ QtUi::ModalFactory PlanDesignerFactory(std::function<const DialogServices&()> se
         static const DialogServices none;
         FormDialog dialog(dynamic_cast<ModalWindow&>(f), PlanDesigner(), services ? services() : none, parent);
         if (auto* steps = dialog.findChild<QTableView*>("dbgMpl")) new GroupTitles(steps->horizontalHeader());
-        // "Fields..." and "Sample" are lists to choose from: a click opens them.
-        for (const char* name : {"sbInsertFld", "tbCustom"})
+        // "Fields...", "Sample" and the example key date names are lists to choose from: a
+        // click opens them.
+        for (const char* name : {"sbInsertFld", "tbCustom", "sbDateNames"})
             if (auto* b = dialog.findChild<QToolButton*>(name)) {
                 b->setPopupMode(QToolButton::InstantPopup);
-                b->setMinimumWidth(140);
+                if (std::string_view(name) != "sbDateNames") b->setMinimumWidth(140);
             }
         dialog.exec();
         return true;
