@@ -256,6 +256,10 @@ private:
     ChronologySheet::EditorCall ChronologyEditor();
     void EditChronology();
     void InsertChronologyEvent();
+    // The master plan designer: Tools, the Plan sheet's button, master plan menu and Tools...
+    void CreatePlanDesignerCommands();
+    // adjust: the plan then takes the master plan current in the designer.
+    void RunPlanDesignerOn(TPln& engine, bool adjust);
 public:
     // A sheet's report (kind 1 printed, 0 previewed) after its print layout; nothing when the
     // layout is cancelled.

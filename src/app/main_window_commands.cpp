@@ -62,7 +62,7 @@ void TFMain::CreateActions() {
     NewAction("acExclusionFiles", "Edit Skip-Date Files...", "", "Tools").onExecute = [this](Action&) {
         EditSkipDateFiles();
     };
-    NewAction("acShowPlanDesigner", "Master Plan Designer...", "", "Tools").SetEnabled(false);
+    CreatePlanDesignerCommands();
     NewAction("acEditPlaces", "Edit Place Coordinates...", "", "Tools").SetVisible(false);
     // Ctrl+S belongs to Save; the navigator's Post keeps its caption only.
     NewAction("acGenInsert", "&Insert", "Ctrl+Ins", "Tools").onExecute = [this](Action&) { GenInsert(); };
@@ -89,7 +89,9 @@ void TFMain::CreateActions() {
     NewAction("acCalcMultiple", "Recalculate", "", "Tools").onExecute = [this](Action&) {
         RunGuarded([this] { session_->Multiple().RecalcDates(); });
     };
-    NewAction("acPlanAdjust", "Tools...", "", "Tools").SetEnabled(false);
+    NewAction("acPlanAdjust", "Tools...", "", "Tools").onExecute = [this](Action&) {
+        RunPlanDesignerOn(session_->PlanEngine(), true);
+    };
     NewAction("acRcrInsert", kInsertSeriesCaption, "", "Tools").onExecute = [this](Action&) {
         RunGuarded([this] {
             SyncHeader(SyncDirection::ToHeader);

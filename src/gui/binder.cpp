@@ -71,6 +71,21 @@ private:
     std::function<void()> hook_;
 };
 
+// A double-click on a rich-text box runs the window's handler (a zoom, as a rule) instead of
+// selecting a word; after the click is done, as the handler may open a window.
+class DoubleClickFilter : public QObject {
+public:
+    DoubleClickFilter(std::function<void()> run, QObject* parent) : QObject(parent), run_(std::move(run)) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::MouseButtonDblClick) return QObject::eventFilter(o, e);
+        QMetaObject::invokeMethod(this, run_, Qt::QueuedConnection);
+        return true;
+    }
+
+private:
+    std::function<void()> run_;
+};
+
 // Alt+Down or F4 on a split button opens its drop-down menu.
 class MenuKeyFilter : public QObject {
 public:
@@ -645,6 +660,8 @@ void Binder::Setup(Binding& b) {
         QObject::connect(edit, &QTextEdit::textChanged, edit, [edit, &r] {
             if (edit->hasFocus()) r.UserChanged();
         });
+        if (r.onDoubleClick)
+            edit->viewport()->installEventFilter(new DoubleClickFilter([&r] { if (r.onDoubleClick) r.onDoubleClick(); }, edit));
         break;
     }
     default:

@@ -4,8 +4,15 @@
 #include "gui/help_viewer_dialog.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
+#include <QStyleOptionHeader>
+#include <QTableView>
 #include <QTextEdit>
+#include <QToolButton>
+
+#include "dialogs/plan_designer.h"
 
 #include "dialogs/general_options.h"
 
@@ -112,6 +119,89 @@ QtUi::ModalFactory GeneralOptionsFactory(std::function<const DialogServices&()> 
     };
 }
 
+// TFWizPlan: the master plan designer; the word actions over its custom report.
+DialogLayout PlanDesigner() {
+    DialogLayout l = GuidedLayout("nbExpert",
+                                  {"acOpenFile", "acSaveFile", "-", "tbInsert", "tbDelete", "tbPost", "tbRefresh", "-",
+                                   "acHelp", "-", "acExit"},
+                                  "sbBack", "sbNext", "redWiz", "laStep", "pbStep");
+    l.buttons = {"sbExpertNew", "|", "sbBack", "sbNext"};
+    l.wordBarPage = "Custom";
+    l.width = 1100;
+    l.height = 640;
+    return l;
+}
+
+// Columns side by side whose titles share their first line ("Period~Days", "Period~M'ths")
+// show that line once, as a group title across them.
+class GroupTitles : public QObject {
+public:
+    explicit GroupTitles(QHeaderView* header) : QObject(header), header_(header) {
+        header->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Paint || o != header_->viewport()) return QObject::eventFilter(o, e);
+        // The header paints itself first; the group titles go over the top halves.
+        o->removeEventFilter(this);
+        QApplication::sendEvent(o, e);
+        o->installEventFilter(this);
+        Paint();
+        return true;
+    }
+
+private:
+    QStringList Lines(int visual) const {
+        const int logical = header_->logicalIndex(visual);
+        if (!header_->model() || logical < 0) return {};
+        return header_->model()->headerData(logical, Qt::Horizontal, Qt::DisplayRole).toString().split(QLatin1Char('\n'));
+    }
+    void Paint() {
+        QPainter p(header_->viewport());
+        const int n = header_->count();
+        for (int first = 0; first < n;) {
+            const QStringList lines = Lines(first);
+            int last = first;
+            while (lines.size() == 2 && last + 1 < n) {
+                const QStringList next = Lines(last + 1);
+                if (next.size() != 2 || next[0] != lines[0]) break;
+                ++last;
+            }
+            if (last > first) {
+                int left = header_->sectionViewportPosition(header_->logicalIndex(first));
+                int width = 0;
+                for (int v = first; v <= last; ++v) width += header_->sectionSize(header_->logicalIndex(v));
+                QStyleOptionHeader opt;
+                opt.initFrom(header_);
+                opt.rect = QRect(left, 0, width, header_->viewport()->height() / 2);
+                opt.text = lines[0];
+                opt.textAlignment = Qt::AlignCenter;
+                opt.position = QStyleOptionHeader::OnlyOneSection;
+                opt.orientation = Qt::Horizontal;
+                header_->style()->drawControl(QStyle::CE_Header, &opt, &p, header_);
+            }
+            first = last + 1;
+        }
+    }
+    QHeaderView* header_;
+};
+
+QtUi::ModalFactory PlanDesignerFactory(std::function<const DialogServices&()> services) {
+    return [services](ModalForm& f, QWidget* parent) {
+        static const DialogServices none;
+        FormDialog dialog(dynamic_cast<ModalWindow&>(f), PlanDesigner(), services ? services() : none, parent);
+        if (auto* steps = dialog.findChild<QTableView*>("dbgMpl")) new GroupTitles(steps->horizontalHeader());
+        // "Fields...", "Sample" and the example key date names are lists to choose from: a
+        // click opens them.
+        for (const char* name : {"sbInsertFld", "tbCustom", "sbDateNames"})
+            if (auto* b = dialog.findChild<QToolButton*>(name)) {
+                b->setPopupMode(QToolButton::InstantPopup);
+                if (std::string_view(name) != "sbDateNames") b->setMinimumWidth(140);
+            }
+        dialog.exec();
+        return true;
+    };
+}
+
 // A hint's text reads as a note: on the pale information colour, and its title in bold.
 void AsNote(QDialog& dialog, const char* text, const char* title) {
     if (auto* body = dialog.findChild<QTextEdit*>(text)) {
@@ -147,6 +237,7 @@ void RegisterDialogs(QtUi& ui, std::function<const DialogServices&()> services) 
     ui.RegisterModal("TFWizXda", FormDialogFactory(SkipDatesEditor, services));
     ui.RegisterModal("TFChrDet", FormDialogFactory(ChronologyEditor, services));
     ui.RegisterModal("TFdcopt", GeneralOptionsFactory(services));
+    ui.RegisterModal("TFWizPlan", PlanDesignerFactory(services));
     ui.RegisterModal("TFTip", NoteDialogFactory(Tips, "redTip", "laTitle"));
     ui.RegisterModal("TFdclnkhnt", NoteDialogFactory(LinkHint, "redHint", nullptr));
     ui.RegisterModal("TFHelpViewer", ShowHelpViewer);

@@ -94,10 +94,13 @@ public:
         if (e->type() == QEvent::FocusIn) {
             grid_.Enter();
         } else if (e->type() == QEvent::FocusOut) {
-            grid_.Exit();
+            // The grid's own cell editor taking the keyboard is no leaving of the grid.
             QMetaObject::invokeMethod(this, [this] {
                 QWidget* now = QApplication::focusWidget();
-                if (view_ && (!now || (now != view_ && !view_->isAncestorOf(now)))) model_.submit();
+                if (view_ && (!now || (now != view_ && !view_->isAncestorOf(now)))) {
+                    grid_.Exit();
+                    model_.submit();
+                }
             }, Qt::QueuedConnection);
         }
         return QObject::eventFilter(o, e);
