@@ -124,6 +124,12 @@ DocumentSession::~DocumentSession() {
     interval_.reset();
 }
 
+void DocumentSession::LoadPlaces() {
+    const ConfigFiles& f = config_.Files();
+    for (auto [file, table] : {std::pair{&f.factoryPlaces, &places_.taPll}, {&f.userPlaces, &places_.taPlu}})
+        if (std::string error = LoadPlaceFileAtStart(*file, *table); !error.empty()) Note(std::move(error));
+}
+
 void DocumentSession::Attach() {
     if (options_) {
         config_.SetPaths(options_->paths);

@@ -63,6 +63,8 @@ TFMain::TFMain(MainWindowSetup setup, UiServices& ui) : Form("TFMain"), ui_(ui) 
     else
         session_ = std::make_unique<DocumentSession>(std::move(setup.config));
     session_->SetSaveNewDataFolders(true);
+    // The place tables are filled once, at start; a damaged file is noted with the session's notes.
+    session_->LoadPlaces();
     if (setup.today) session_->SetToday(setup.today);
 
     // Creation, in the window's order: controls and sheets registered, pages found by name,
