@@ -6,10 +6,15 @@ offset from Greenwich, the smallest offset the zone keeps during the reference y
 time; summer time is never included). The result is committed, so a build does not depend on
 the machine's tz version; run again after a tzdata update:
 
-    scripts/gen_places.py [/usr/share/zoneinfo/zone1970.tab] [resources/places/places.tsv]
+    scripts/gen_places.py [--clx build/Bin/clx] [ZONE1970.tab] [OUTPUT.tsv]
+
+A zone newer than the program's own list of zones (`clx zone list`, ICU's) keeps its place but
+not its zone name, so every zone the places offer is one the chronology can use.
 """
+import argparse
 import datetime
 import pathlib
+import subprocess
 import sys
 import zoneinfo
 
@@ -52,9 +57,15 @@ def offset_text(minutes):
 
 
 def main():
-    source = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "/usr/share/zoneinfo/zone1970.tab")
-    target = pathlib.Path(sys.argv[2] if len(sys.argv) > 2 else
-                          pathlib.Path(__file__).resolve().parent.parent / "resources/places/places.tsv")
+    root = pathlib.Path(__file__).resolve().parent.parent
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--clx", default=str(root / "build/Bin/clx"), help="the built clx, for its zone list")
+    parser.add_argument("source", nargs="?", default="/usr/share/zoneinfo/zone1970.tab")
+    parser.add_argument("target", nargs="?", default=str(root / "resources/places/places.tsv"))
+    args = parser.parse_args()
+    source, target = pathlib.Path(args.source), pathlib.Path(args.target)
+    known = set(subprocess.run([args.clx, "zone", "list"], check=True, capture_output=True, text=True).stdout.split())
+    unknown = []
     version = ""
     tzdata = pathlib.Path(source).parent / "tzdata.zi"
     if tzdata.exists():
@@ -68,9 +79,11 @@ def main():
         zone = fields[2]
         lat, lon = split_coordinates(fields[1])
         place = zone.rsplit("/", 1)[-1].replace("_", " ")
+        if zone not in known:
+            unknown.append(zone)
         rows.append((place, coordinate_text(degrees(lon, 3)), coordinate_text(degrees(lat, 2)),
-                     offset_text(standard_offset_minutes(zone)), zone))
-    rows.sort(key=lambda r: (r[0].casefold(), r[4]))
+                     offset_text(standard_offset_minutes(zone)), zone if zone in known else ""))
+    rows.sort(key=lambda r: r[0].casefold())
     names = [r[0] for r in rows]
     for r in rows:
         if names.count(r[0]) > 1:
@@ -80,6 +93,8 @@ def main():
         out.write(f"# zone1970.tab{' of tzdata ' + version if version else ''} (public domain), written by scripts/gen_places.py.\n")
         out.write("# Longitude and latitude in decimal degrees, east and north positive. Offset: the zone's\n")
         out.write(f"# standard (winter) offset from Greenwich, the smallest it keeps in {REFERENCE_YEAR}.\n")
+        if unknown:
+            out.write(f"# Not yet in the program's zone list, so without a zone: {', '.join(sorted(unknown))}.\n")
         out.write("Place\tLongitude\tLatitude\tOffset\tZone\n")
         for r in rows:
             out.write("\t".join(r) + "\n")

@@ -149,7 +149,9 @@ CoordinateReading ReadCoordinate(std::string_view text, CoordinateAxis axis) {
     int sign = 0;
     char hemisphere = 0;
     const char last = static_cast<char>(std::toupper(static_cast<unsigned char>(body.back())));
-    if (last == 'N' || last == 'S' || last == 'E' || last == 'W') {
+    // A letter ending a word ("London") is no hemisphere.
+    const bool afterLetter = body.size() > 1 && std::isalpha(static_cast<unsigned char>(body[body.size() - 2]));
+    if (!afterLetter && (last == 'N' || last == 'S' || last == 'E' || last == 'W')) {
         if (lat != (last == 'N' || last == 'S'))
             return fail(lat ? "ends in E or W: a latitude takes N or S" : "ends in N or S: a longitude takes E or W");
         hemisphere = last;

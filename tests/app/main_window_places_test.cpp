@@ -1,6 +1,8 @@
 // The place tables read at start and the places editor from Tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dialogs/places_editor.h"
 #include "engine/places.h"
 #include "files/placefile.h"

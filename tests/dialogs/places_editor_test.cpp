@@ -181,7 +181,7 @@ TEST_F(PlacesEditorTest, TestFormatNamesEveryBadRowOfBothPages) {
 
     Add(places.taPlu, "Atlantis", "200", "95", 1, 0, 0);
     Add(places.taPll, "Nowhere", "", "12x", 1, 0, 0);
-    Add(places.taPlu, "", "1", "1", -1, 0, 0);
+    Add(places.taPlu, "", "1", "", -1, 0, 0);
     ui.ClearCalls();
     e->Get<Action>("acTestFormat").Execute();
     const auto errors = ui.Texts(UiCallKind::Error);

@@ -1,7 +1,7 @@
 // resgen places PLACES.tsv PLACELNK.json OUTPUT.dat OUTPUT.rtf: the standard places (pll.dat),
 // one bare table stream of taPll from the tab-separated source scripts/gen_places.py writes
 // (lines starting "#" are notes; then the heading "Place Longitude Latitude Offset Zone" and one
-// place a line, the offset as "+5:30"), and the "World Coordinates" page (placelnk.rtf) from a
+// place a line, the offset as "+5:30", the zone empty for one the program does not know), and the "World Coordinates" page (placelnk.rtf) from a
 // rich text document {"comment": "...", "paragraphs": [...]}.
 #include <fmt/format.h>
 
@@ -66,7 +66,7 @@ void WritePlaces(const std::string& source, const std::string& target) {
         ReadOffset(cells[3], sign, hours, mins, where);
         const std::vector<std::string> problems = PlaceRowProblems(cells[1], cells[2], sign, hours, mins, cells[4]);
         if (!problems.empty()) throw SourceError(fmt::format("{}: {}", where, problems.front()));
-        if (cells[0].empty() || cells[4].empty()) throw SourceError(where + ": a place needs a name and a zone");
+        if (cells[0].empty()) throw SourceError(where + ": a place needs a name");
         t.Append();
         try {
             SetText(t, "Place", cells[0], where);
@@ -75,7 +75,7 @@ void WritePlaces(const std::string& source, const std::string& target) {
             t.FieldByName("PlusMinus").SetInteger(sign);
             t.FieldByName("Hours").SetInteger(hours);
             t.FieldByName("Mins").SetInteger(mins);
-            SetText(t, std::string(kPlaceZoneField).c_str(), cells[4], where);
+            if (!cells[4].empty()) SetText(t, std::string(kPlaceZoneField).c_str(), cells[4], where);
             t.Post();
         } catch (...) {
             t.Cancel();
