@@ -102,8 +102,9 @@ public:
     // The place tables: standard places and the user's own, filled by LoadPlaces.
     PlaceTables& Places() { return places_; }
     // pll.dat from the resource folder and plu.dat from the user's data folder into the place
-    // tables; a file that cannot be read whole keeps what could be read and adds a note.
-    void LoadPlaces();
+    // tables; a file that cannot be read whole keeps what could be read. What went wrong, one
+    // message per file (none when all was read).
+    std::vector<std::string> LoadPlaces();
 
     IntervalSheet& Interval() { return *interval_; }
     MathSheet& Math() { return *math_; }

@@ -312,6 +312,7 @@ private:
     std::unique_ptr<RecoveryKeeper> recovery_;
     std::function<RecoveryClock::time_point()> clock_;
     bool restored_ = false;   // a recovery copy was restored at start: it stays modified
+    std::vector<std::string> placeErrors_;   // place files that could not be read whole at start
 };
 
 }  // namespace clx

@@ -30,7 +30,7 @@ std::vector<GridColumn> PlaceGridColumns() {
     columns.push_back(sign);
     columns.push_back(GridColumn::Of("Hours", "Hrs", 4));
     columns.push_back(GridColumn::Of("Mins", "Mins", 4));
-    columns.push_back(GridColumn::Of(std::string(kPlaceZoneField), "Time Zone", 18));
+    columns.push_back(GridColumn::Of(std::string(kPlaceZoneField), "Time Zone", 24));
     return columns;
 }
 

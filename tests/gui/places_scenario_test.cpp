@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -82,8 +83,10 @@ TEST_F(PlacesScenario, AUserPlaceTypedInTheGridIsSavedByAccept) {
         // Test Format finds nothing to correct in this place or the standard ones.
         editor->findChild<QAction*>("acTestFormat")->trigger();
         EXPECT_TRUE(WaitFor([&] { return !messages.empty(); }));
-        if (!messages.empty()) EXPECT_EQ(messages.back(), "All " + std::to_string(standard + 1) +
-                                                             " places have their coordinates in a valid format.");
+        if (!messages.empty()) {
+            EXPECT_EQ(messages.back(), "All " + std::to_string(standard + 1) +
+                                           " places have their coordinates in a valid format.");
+        }
 
         if (!shots.isEmpty()) {
             editor->grab().save(QString(shots) + "/50-PlacesUser.png");
