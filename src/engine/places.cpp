@@ -235,7 +235,10 @@ std::vector<PlaceZone> PlaceZoneChoices(const MemTable& taPlu, const MemTable& t
             const std::string* p = TextValue(row, place);
             const std::string* z = TextValue(row, zone);
             if (!p || !z || Trimmed(*p).empty() || Trimmed(*z).empty()) continue;
-            PlaceZone c{Trimmed(*p), Trimmed(*z), 0, user};
+            // A zone the database does not know cannot be used; a known one in its own spelling.
+            const std::optional<std::string> known = KnownTimeZoneId(*z);
+            if (!known) continue;
+            PlaceZone c{Trimmed(*p), *known, 0, user};
             if (!user && std::any_of(out.begin(), out.end(), [&](const PlaceZone& o) {
                     return o.user && o.place == c.place && o.zone == c.zone;
                 }))

@@ -67,9 +67,9 @@ struct PlaceZone {
     bool user = false;                 // one of the user's own places
     friend bool operator==(const PlaceZone&, const PlaceZone&) = default;
 };
-// The places that name a time zone, the user's first, each table in its order; rows without a
-// name or a zone are left out, and a standard place whose name the user's places already offer
-// with the same zone too.
+// The places that name a time zone, the user's first, each table in its order, the zone in the
+// database's spelling; rows without a name or a known zone are left out, and a standard place
+// whose name the user's places already offer with the same zone too.
 std::vector<PlaceZone> PlaceZoneChoices(const MemTable& taPlu, const MemTable& taPll);
 
 // ---- Place record ------------------------------------------------------------------------

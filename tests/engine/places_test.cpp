@@ -322,9 +322,11 @@ TEST_F(Places, ZoneChoicesOfferPlacesWithAZoneUsersFirst) {
     AddPlace(pll, "Nowhere", "1", "1");
     AddPlace(plu, "Kolkata", "22.5333", "88.3667", 1, 5, 30);
     AddPlace(plu, "Office", "51.5", "-0.12");
-    zone(pll, "New York", "America/New_York");
+    AddPlace(plu, "Typo", "51.5", "-0.12");
+    zone(pll, "New York", "america/new_york");
     zone(pll, "Kolkata", "Asia/Kolkata");
     zone(plu, "Kolkata", "Asia/Kolkata");
+    zone(plu, "Typo", "Europe/Lodnon");
     const std::vector<PlaceZone> expected{{"Kolkata", "Asia/Kolkata", 330, true},
                                           {"New York", "America/New_York", -300, false}};
     EXPECT_EQ(PlaceZoneChoices(plu, pll), expected);
