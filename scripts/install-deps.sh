@@ -5,7 +5,7 @@ pkgs=(build-essential cmake ninja-build pkg-config ccache git
       libicu-dev zlib1g-dev libfmt-dev libcli11-dev nlohmann-json3-dev
       libgtest-dev libgmock-dev libbenchmark-dev locales
       qt6-base-dev libgl-dev fonts-dejavu-core
-      libical-dev python3-icalendar)
+      libical-dev python3-icalendar tzdata)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

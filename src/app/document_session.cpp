@@ -124,6 +124,14 @@ DocumentSession::~DocumentSession() {
     interval_.reset();
 }
 
+std::vector<std::string> DocumentSession::LoadPlaces() {
+    const ConfigFiles& f = config_.Files();
+    std::vector<std::string> errors;
+    for (auto [file, table] : {std::pair{&f.factoryPlaces, &places_.taPll}, {&f.userPlaces, &places_.taPlu}})
+        if (std::string error = LoadPlaceFileAtStart(*file, *table); !error.empty()) errors.push_back(std::move(error));
+    return errors;
+}
+
 void DocumentSession::TakeOptions() {
     if (options_) {
         config_.SetPaths(options_->paths);

@@ -18,6 +18,7 @@
 #include "engine/skipset.h"
 #include "files/document.h"
 #include "files/options.h"
+#include "files/placefile.h"
 #include "files/skipfile.h"
 #include "output/tokens.h"
 #include "platform/ui.h"
@@ -101,6 +102,13 @@ public:
     // Whether a data folder added for a master plan file chosen elsewhere is written to the
     // installation's options (the desktop does; the session alone only keeps it in memory).
     void SetSaveNewDataFolders(bool save) { saveNewFolders_ = save; }
+
+    // The place tables: standard places and the user's own, filled by LoadPlaces.
+    PlaceTables& Places() { return places_; }
+    // pll.dat from the resource folder and plu.dat from the user's data folder into the place
+    // tables; a file that cannot be read whole keeps what could be read. What went wrong, one
+    // message per file (none when all was read).
+    std::vector<std::string> LoadPlaces();
 
     IntervalSheet& Interval() { return *interval_; }
     MathSheet& Math() { return *math_; }
@@ -208,6 +216,7 @@ private:
     std::unique_ptr<TitleValues> titles_;
     void TakePlanMessages();
     std::vector<std::string> notes_;
+    PlaceTables places_;
 };
 
 }  // namespace clx

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "app/document_commands.h"
 #include "app/main_window_parts.h"
@@ -63,6 +64,8 @@ TFMain::TFMain(MainWindowSetup setup, UiServices& ui) : Form("TFMain"), ui_(ui) 
     else
         session_ = std::make_unique<DocumentSession>(std::move(setup.config));
     session_->SetSaveNewDataFolders(true);
+    // The place tables are filled once, at start; a damaged file is said so when the window is up.
+    placeErrors_ = session_->LoadPlaces();
     if (setup.today) session_->SetToday(setup.today);
 
     // Creation, in the window's order: controls and sheets registered, pages found by name,
@@ -277,6 +280,7 @@ void TFMain::OpenStartDocument() {
 void TFMain::Activate() {
     if (activated_) return;
     activated_ = true;
+    for (const std::string& e : std::exchange(placeErrors_, {})) ui_.Error(e);
     SetNavTable(nullptr);
     common_->ApplyLayoutTable(*this);
     SetTool(kNoTool);

@@ -100,6 +100,9 @@ public:
     void OpenStartDocument();
     // The first activation (only the first call does anything).
     void Activate();
+    // The places editor on a page of its notebook (-1: its own first page); true when it was
+    // closed with Accept. The place tables keep the edits either way.
+    bool OpenPlacesEditor(int page);
     // Help, Show Tips Form...: the tips window; the options keep the tip shown and the box.
     void ShowTips();
     // Once the window is first up: the tips, when the options ask for them at start-up.
@@ -260,6 +263,8 @@ private:
     void CreatePlanDesignerCommands();
     // adjust: the plan then takes the master plan current in the designer.
     void RunPlanDesignerOn(TPln& engine, bool adjust);
+    // Tools, "Edit Place Coordinates...".
+    void EditPlaces();
 public:
     // A sheet's report (kind 1 printed, 0 previewed) after its print layout; nothing when the
     // layout is cancelled.
@@ -316,6 +321,7 @@ private:
     std::unique_ptr<RecoveryKeeper> recovery_;
     std::function<RecoveryClock::time_point()> clock_;
     bool restored_ = false;   // a recovery copy was restored at start: it stays modified
+    std::vector<std::string> placeErrors_;   // place files that could not be read whole at start
 };
 
 }  // namespace clx

@@ -15,6 +15,8 @@ ChronologySheet::EditorCall TFMain::ChronologyEditor() {
         if (const Options* o = session_->InstalledOptions()) setup.taFmt = &o->taFmt;
         setup.settingsFile = userSettings_;
         setup.help = [this](int topic) { ShowHelpTopic(topic); };
+        const PlaceTables& places = session_->Places();
+        setup.placeZones = PlaceZoneChoices(places.taPlu, places.taPll);
         ShowChronologyEditor(session_->Chronology(), session_->Context(), ui_, std::move(setup));
     };
 }

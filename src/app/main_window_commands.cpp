@@ -63,7 +63,8 @@ void TFMain::CreateActions() {
         EditSkipDateFiles();
     };
     CreatePlanDesignerCommands();
-    NewAction("acEditPlaces", "Edit Place Coordinates...", "", "Tools").SetVisible(false);
+    // The places name time zones for the chronology, so a person must be able to reach them.
+    NewAction("acEditPlaces", "Edit Place Coordinates...", "", "Tools").onExecute = [this](Action&) { EditPlaces(); };
     // Ctrl+S belongs to Save; the navigator's Post keeps its caption only.
     NewAction("acGenInsert", "&Insert", "Ctrl+Ins", "Tools").onExecute = [this](Action&) { GenInsert(); };
     NewAction("acGenDelete", "&Delete", "Ctrl+Del", "Tools").onExecute = [this](Action&) { GenDelete(); };

@@ -1,6 +1,7 @@
 #include "dialogs/chronology_editor.h"
 
 #include <algorithm>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -196,6 +197,36 @@ void TFChrDet::Build() {
             Refresh();
         });
     };
+
+    // The places list's zones, by region ("America", "Europe"...), the user's own first.
+    if (!setup_.placeZones.empty()) {
+        Menu& places = Add<Menu>("pumZonePlaces");
+        std::vector<MenuItem> items;
+        auto entry = [this](const PlaceZone& p) {
+            MenuItem m;
+            m.caption = p.place + " (" + p.zone + ")";
+            m.onClick = [this, p] { RunCommand([this, &p] { AddPlaceZone(p); }); };
+            return m;
+        };
+        std::map<std::string, std::vector<MenuItem>> regions;
+        for (const PlaceZone& p : setup_.placeZones) {
+            if (p.user) items.push_back(entry(p));
+            else regions[p.zone.substr(0, p.zone.find('/'))].push_back(entry(p));
+        }
+        if (!items.empty() && !regions.empty()) items.push_back(MenuItem{{}, "-"});
+        for (auto& [region, entries] : regions) {
+            MenuItem sub;
+            sub.caption = region;
+            sub.items = std::move(entries);
+            items.push_back(std::move(sub));
+        }
+        places.SetItems(std::move(items));
+        Button& add = Add<Button>("sbZonePlaces");
+        add.SetCaption("Add a Zone from the Places List");
+        add.SetHint("Adds a place of the places list with its time zone (Tools, Edit Place Coordinates...)");
+        add.SetDropDown(&places);
+        add.SetParent(ZonesPage());
+    }
 
     // The zones: a place, the fixed adjustment, the time zone of the database it follows.
     Label& zonesIntro = Add<Label>("laZones");
@@ -427,6 +458,21 @@ void TFChrDet::AutoInsert() {
         return;
     }
     InsertRow();
+}
+
+void TFChrDet::AddPlaceZone(const PlaceZone& place) {
+    if (!TryPost(zon_)) return;
+    int32_t id = 0;
+    for (int r = 1; r <= zon_.RecordCount() && !id; ++r) {
+        zon_.SetRecNo(r);
+        if (zon_.FieldByName(kZoneTimeZoneField).AsString() == place.zone) id = static_cast<int32_t>(zon_.FieldByName("iZone").AsInteger());
+    }
+    if (!id) id = sheet_.AddZone(place.place, place.zone);
+    for (int r = 1; r <= zon_.RecordCount(); ++r) {
+        zon_.SetRecNo(r);
+        if (zon_.FieldByName("iZone").AsInteger() == id) break;
+    }
+    Refresh();
 }
 
 void TFChrDet::DropUntouchedInsert() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/places.h"
 #include "platform/controls.h"
 #include "platform/ini.h"
 #include "platform/memtable.h"
@@ -30,6 +31,8 @@ struct ChronologyEditorSetup {
     const MemTable* taFmt = nullptr;    // the options' date formats; null: the built-in ones only
     IniFile* settingsFile = nullptr;    // "Set General Default" writes there; null: not offered
     std::function<void(int topic)> help;
+    // The places that name a time zone, offered on the zones tab; empty: no such menu.
+    std::vector<PlaceZone> placeZones;
 };
 
 class TFChrDet : public ModalWindow, private TableObserver {
@@ -54,6 +57,10 @@ public:
     // Escape and the close box: a pending row is stored if it can be, else the question
     // whether to drop it; the editor closes with Cancel.
     void Dismiss() override;
+
+    // A place of the places list becomes a zone following its time zone (or the zone already
+    // named so is chosen); the row of the zone is made current.
+    void AddPlaceZone(const PlaceZone& place);
 
     // The date-format menu's codes and the zone choice, as a person picks them.
     void ChooseFormat(int code);

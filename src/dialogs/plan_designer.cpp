@@ -67,6 +67,7 @@ std::vector<GridColumn> PlanStepColumns() {
         col("Relativity", "Before~or After", 6),
         col("RelativeTo", "Relative To This~Reference Date", 15),
         col("Skipping", "Skip-Dates", 18),
+        col("Rule", "Rule", 14),   // the rule that sets the step ("CPR 15.4(1)(a)")
         col(kPlanStepExampleField, "Example~Date", 14),
         col("Master", "M", 3),
     };

@@ -1,10 +1,13 @@
 #include "engine/places.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <fmt/format.h>
 #include <optional>
 
 #include "platform/text_encoding.h"
+#include "platform/time_zone.h"
 
 namespace clx {
 
@@ -107,7 +110,148 @@ bool LoadIfFound(int32_t key, MemTable& taPll, MemTable& taPlu, PlaceBytes recor
 
 int32_t StoredKey(PlaceBytes record) { return ReadI32(record, place_offset::kPlaceKey); }
 
+// Marks between the parts of a coordinate: degree, minute and second signs as people type them.
+constexpr std::string_view kCoordinateMarks[] = {"\u00B0", "\u00BA", "'", "\u2032", "\"", "\u2033", " ", "\t"};
+
+std::string Trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return std::string(s);
+}
+
+const std::string* TextValue(const std::vector<Value>& row, int field) {
+    if (field < 0) return nullptr;
+    return std::get_if<std::string>(&row[static_cast<size_t>(field)]);
+}
+
+int64_t IntValue(const std::vector<Value>& row, int field) {
+    if (field < 0) return 0;
+    const auto* v = std::get_if<int64_t>(&row[static_cast<size_t>(field)]);
+    return v ? *v : 0;
+}
+
 }  // namespace
+
+CoordinateReading ReadCoordinate(std::string_view text, CoordinateAxis axis) {
+    const bool lat = axis == CoordinateAxis::Latitude;
+    const char* name = lat ? "latitude" : "longitude";
+    const std::string t = Trimmed(text);
+    CoordinateReading r;
+    auto fail = [&](const std::string& why) {
+        r.problem = fmt::format("{} \"{}\" {}", name, t, why);
+        return r;
+    };
+    if (t.empty()) {
+        r.problem = fmt::format("no {}", name);
+        return r;
+    }
+    std::string_view body = t;
+    int sign = 0;
+    char hemisphere = 0;
+    const char last = static_cast<char>(std::toupper(static_cast<unsigned char>(body.back())));
+    // A letter ending a word ("London") is no hemisphere.
+    const bool afterLetter = body.size() > 1 && std::isalpha(static_cast<unsigned char>(body[body.size() - 2]));
+    if (!afterLetter && (last == 'N' || last == 'S' || last == 'E' || last == 'W')) {
+        if (lat != (last == 'N' || last == 'S'))
+            return fail(lat ? "ends in E or W: a latitude takes N or S" : "ends in N or S: a longitude takes E or W");
+        hemisphere = last;
+        body.remove_suffix(1);
+    }
+    if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+        if (hemisphere) return fail("has both a sign and a hemisphere letter: give one of them");
+        sign = body.front() == '-' ? -1 : 1;
+        body.remove_prefix(1);
+    }
+    // The numbers, with only marks between and after them.
+    std::vector<std::string> parts;
+    bool afterNumber = false;
+    while (!body.empty()) {
+        const char c = body.front();
+        if ((c >= '0' && c <= '9') || c == '.') {
+            if (afterNumber) parts.back() += c;
+            else parts.emplace_back(1, c);
+            afterNumber = true;
+            body.remove_prefix(1);
+            continue;
+        }
+        bool mark = false;
+        for (std::string_view m : kCoordinateMarks)
+            if (body.substr(0, m.size()) == m) {
+                if (parts.empty() && m != " " && m != "\t") break;
+                body.remove_prefix(m.size());
+                mark = true;
+                break;
+            }
+        if (!mark) return fail("is not a coordinate: write 51.5072 or -0.1276, or 51\u00B030'N");
+        afterNumber = false;
+    }
+    if (parts.empty() || parts.size() > 3)
+        return fail("is not a coordinate: write 51.5072 or -0.1276, or 51\u00B030'N");
+    std::vector<double> v;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& p = parts[i];
+        const size_t dots = static_cast<size_t>(std::count(p.begin(), p.end(), '.'));
+        if (dots > 1 || p == "." || (dots == 1 && i + 1 < parts.size()))
+            return fail("is not a coordinate: only the last number may have a decimal point");
+        v.push_back(std::stod(p));
+    }
+    if (v.size() > 1 && v[1] >= 60) return fail(fmt::format("has {} minutes: minutes run from 0 to 59", parts[1]));
+    if (v.size() > 2 && v[2] >= 60) return fail(fmt::format("has {} seconds: seconds run from 0 to 59", parts[2]));
+    double deg = v[0] + (v.size() > 1 ? v[1] / 60 : 0) + (v.size() > 2 ? v[2] / 3600 : 0);
+    const double limit = lat ? 90 : 180;
+    if (deg > limit) return fail(fmt::format("is beyond {} degrees", limit));
+    if (sign < 0 || hemisphere == 'S' || hemisphere == 'W') deg = -deg;
+    r.degrees = deg == 0 ? 0.0 : deg;
+    return r;
+}
+
+std::string CoordinateText(double degrees) {
+    std::string s = fmt::format("{:.4f}", degrees);
+    if (s == "-0.0000") s = "0.0000";
+    return s;
+}
+
+std::vector<std::string> PlaceRowProblems(std::string_view longitude, std::string_view latitude, int64_t plusMinus,
+                                          int64_t hours, int64_t mins, std::string_view zone) {
+    std::vector<std::string> out;
+    for (const CoordinateReading& r : {ReadCoordinate(latitude, CoordinateAxis::Latitude),
+                                       ReadCoordinate(longitude, CoordinateAxis::Longitude)})
+        if (!r.problem.empty()) out.push_back(r.problem);
+    if (plusMinus != 1 && plusMinus != -1) out.push_back(fmt::format("the +/- column holds {}: choose + or -", plusMinus));
+    if (hours < 0 || hours > 14 || mins < 0 || mins > 59 || (hours == 14 && mins > 0))
+        out.push_back(fmt::format("the time difference {}:{:02} is not one a place has (0:00 to 14:00)", hours, mins));
+    const std::string z = Trimmed(zone);
+    if (!z.empty() && !KnownTimeZoneId(z)) out.push_back(fmt::format("\"{}\" is not a known time zone", z));
+    return out;
+}
+
+std::vector<PlaceZone> PlaceZoneChoices(const MemTable& taPlu, const MemTable& taPll) {
+    std::vector<PlaceZone> out;
+    auto add = [&out](const MemTable& t, bool user) {
+        const int place = t.FieldIndex("Place"), zone = t.FieldIndex(std::string(kPlaceZoneField));
+        const int sign = t.FieldIndex("PlusMinus"), hours = t.FieldIndex("Hours"), mins = t.FieldIndex("Mins");
+        for (int r = 0; r < t.RecordCount(); ++r) {
+            const std::vector<Value>& row = t.RowValues(r);
+            const std::string* p = TextValue(row, place);
+            const std::string* z = TextValue(row, zone);
+            if (!p || !z || Trimmed(*p).empty() || Trimmed(*z).empty()) continue;
+            // A zone the database does not know cannot be used; a known one in its own spelling.
+            const std::optional<std::string> known = KnownTimeZoneId(*z);
+            if (!known) continue;
+            PlaceZone c{Trimmed(*p), *known, 0, user};
+            if (!user && std::any_of(out.begin(), out.end(), [&](const PlaceZone& o) {
+                    return o.user && o.place == c.place && o.zone == c.zone;
+                }))
+                continue;
+            const int64_t s = IntValue(row, sign) < 0 ? -1 : 1;
+            c.standardOffsetMinutes = static_cast<int>(s * (IntValue(row, hours) * 60 + IntValue(row, mins)));
+            out.push_back(std::move(c));
+        }
+    };
+    add(taPlu, true);
+    add(taPll, false);
+    return out;
+}
 
 void NewPlace(MemTable& t) {
     t.FieldByName("PlusMinus").SetInteger(1);
@@ -122,6 +266,9 @@ void DefinePlaceFields(MemTable& t) {
     t.AddField("PlusMinus", FieldType::SmallInt);
     t.AddField("Hours", FieldType::SmallInt);
     t.AddField("Mins", FieldType::SmallInt);
+    FieldDef zone{std::string(kPlaceZoneField), FieldType::String, kPlaceZoneSize};
+    zone.storedWhenSet = true;
+    t.AddField(zone);
     t.SetSortField("Place");
     t.handlers.onNewRecord = NewPlace;
     t.handlers.afterPost = [](MemTable& table) { ResortKeepingRow(table); };

@@ -18,10 +18,13 @@ namespace clx {
 
 inline constexpr int kPlaceNameSize = 48;
 inline constexpr int kPlaceCoordSize = 12;
+inline constexpr int kPlaceZoneSize = 40;
+inline constexpr std::string_view kPlaceZoneField = "Zone";
 
-// Gives an empty table the place fields (Place, Long, Lat, PlusMinus, Hours, Mins), sorts it
-// by Place, and installs NewPlace as its new-row event (a posted row is re-sorted and stays
-// current).
+// Gives an empty table the place fields (Place, Long, Lat, PlusMinus, Hours, Mins, Zone), sorts
+// it by Place, and installs NewPlace as its new-row event (a posted row is re-sorted and stays
+// current). Zone, the place's time zone ("America/New_York"), is stored only when some row has
+// one, so a table of places without zones is written as older versions wrote it.
 void DefinePlaceFields(MemTable& table);
 // New-row event: offset "+" 0 hours 0 minutes.
 void NewPlace(MemTable& table);
@@ -34,6 +37,40 @@ struct PlaceColumn {
 std::span<const PlaceColumn> PlaceColumns();
 // "+" for 1, "-" for -1; any other stored value as its number, so that it is not hidden.
 std::string PlusMinusText(int64_t plusMinus);
+
+// ---- Coordinates -------------------------------------------------------------------------
+
+// A coordinate is written either as decimal degrees with an optional sign ("51.5072",
+// "-0.1276"), north and east positive, or as degrees with optional minutes and seconds followed
+// by the hemisphere letter ("51°30'N", "0°07'39\"W", "51 30 N", "33.8667S"); the degree, minute
+// and second marks may be the signs or spaces. Latitude runs to 90 degrees, longitude to 180.
+enum class CoordinateAxis { Latitude, Longitude };
+
+struct CoordinateReading {
+    std::optional<double> degrees;   // signed: north and east positive
+    std::string problem;             // what is wrong, naming the axis and the text; empty when read
+};
+CoordinateReading ReadCoordinate(std::string_view text, CoordinateAxis axis);
+// Decimal degrees to four places, as the factory places are written ("-74.0064").
+std::string CoordinateText(double degrees);
+// What is wrong with a place row's coordinates, offset and zone, one entry each; empty when
+// all are sound. An empty zone is no fault; a zone must be one the time zone database knows.
+std::vector<std::string> PlaceRowProblems(std::string_view longitude, std::string_view latitude, int64_t plusMinus,
+                                          int64_t hours, int64_t mins, std::string_view zone);
+
+// ---- Places as time zones ----------------------------------------------------------------
+
+struct PlaceZone {
+    std::string place;                 // "New York"
+    std::string zone;                  // "America/New_York"
+    int standardOffsetMinutes = 0;     // the place's offset from Greenwich in winter: -300
+    bool user = false;                 // one of the user's own places
+    friend bool operator==(const PlaceZone&, const PlaceZone&) = default;
+};
+// The places that name a time zone, the user's first, each table in its order, the zone in the
+// database's spelling; rows without a name or a known zone are left out, and a standard place
+// whose name the user's places already offer with the same zone too.
+std::vector<PlaceZone> PlaceZoneChoices(const MemTable& taPlu, const MemTable& taPll);
 
 // ---- Place record ------------------------------------------------------------------------
 

@@ -16,6 +16,8 @@
 
 #include "dialogs/general_options.h"
 
+#include "dialogs/places_editor.h"
+
 namespace clx::gui {
 
 namespace {
@@ -229,6 +231,29 @@ QtUi::ModalFactory NoteDialogFactory(std::function<DialogLayout()> declaration, 
     };
 }
 
+// TFWizLL: the places editor, its two tabs beside the guide text, the record commands above.
+DialogLayout PlacesEditor() {
+    DialogLayout l = GuidedLayout("pcPlaces",
+                                  {"acAccept", "acSave", "acOpen", "-", "acInsert", "acDelete", "acPost", "-",
+                                   "acTestFormat", "-", "acHelp", "-", "acExit"},
+                                  "sbBack", "sbNext", "redWiz", "laStep", "pbStep");
+    l.buttons = {"|", "sbBack", "sbNext", "sbExpertNew"};
+    l.width = 1000;
+    l.height = 620;
+    return l;
+}
+
+QtUi::ModalFactory PlacesEditorFactory(std::function<const DialogServices&()> services) {
+    return [services](ModalForm& f, QWidget* parent) {
+        static const DialogServices none;
+        FormDialog dialog(dynamic_cast<ModalWindow&>(f), PlacesEditor(), services ? services() : none, parent);
+        for (const char* name : {"dbgPlu", "dbgPll"})
+            if (auto* grid = dialog.findChild<QTableView*>(name)) new GroupTitles(grid->horizontalHeader());
+        dialog.exec();
+        return true;
+    };
+}
+
 }  // namespace
 
 void RegisterDialogs(QtUi& ui, std::function<const DialogServices&()> services) {
@@ -241,6 +266,7 @@ void RegisterDialogs(QtUi& ui, std::function<const DialogServices&()> services) 
     ui.RegisterModal("TFTip", NoteDialogFactory(Tips, "redTip", "laTitle"));
     ui.RegisterModal("TFdclnkhnt", NoteDialogFactory(LinkHint, "redHint", nullptr));
     ui.RegisterModal("TFHelpViewer", ShowHelpViewer);
+    ui.RegisterModal("TFWizLL", PlacesEditorFactory(services));
 }
 
 }  // namespace clx::gui

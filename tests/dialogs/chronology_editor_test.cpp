@@ -34,8 +34,9 @@ protected:
             taFmt.Post();
         }
     }
-    std::unique_ptr<TFChrDet> Open(bool useTime = true, bool useZones = true) {
+    std::unique_ptr<TFChrDet> Open(bool useTime = true, bool useZones = true, std::vector<PlaceZone> places = {}) {
         ChronologyEditorSetup s;
+        s.placeZones = std::move(places);
         s.useTime = useTime;
         s.useZones = useZones;
         s.taFmt = &taFmt;
@@ -262,6 +263,30 @@ TEST_F(ChronologyEditorTest, TheZoneHereIsChosenInTheEditorAndEventsFollowIt) {
     here.UserSetItemIndex(0);
     EXPECT_EQ(sheet.Settings().hereZone, "");
     EXPECT_EQ(Stamp(taChr.FieldByName("LocalDateTime").AsDateTime()), "2026-01-15 22:05");
+}
+
+TEST_F(ChronologyEditorTest, AZoneTakenFromThePlacesListFollowsItsTimeZone) {
+    auto e = Open(true, true,
+                  {{"Chambers", "Europe/Paris", 60, true}, {"Sydney", "Australia/Sydney", 600, false},
+                   {"New York", "America/New_York", -300, false}});
+    const std::vector<MenuItem>& items = e->Get<Menu>("pumZonePlaces").Items();
+    ASSERT_EQ(items.size(), 4u);   // the user's place, a separator, then the regions
+    EXPECT_EQ(items[0].caption, "Chambers (Europe/Paris)");
+    EXPECT_EQ(items[2].caption, "America");
+    ASSERT_EQ(items[3].caption, "Australia");
+    const MenuItem& sydney = items[3].items.at(0);
+    EXPECT_EQ(sydney.caption, "Sydney (Australia/Sydney)");
+    const int zones = taZon.RecordCount();
+    sydney.onClick();
+    ASSERT_EQ(taZon.RecordCount(), zones + 1);
+    EXPECT_EQ(taZon.FieldByName("Location").AsString(), "Sydney");
+    EXPECT_EQ(taZon.FieldByName("TimeZone").AsString(), "Australia/Sydney");
+    // A zone already there is chosen, not added again; New York was added by the fixture.
+    sydney.onClick();
+    items[2].items.at(0).onClick();
+    EXPECT_EQ(taZon.RecordCount(), zones + 1);
+    EXPECT_EQ(taZon.FieldByName("iZone").AsInteger(), newYork);
+    EXPECT_TRUE(Errors().empty());
 }
 
 }  // namespace

@@ -516,9 +516,10 @@ TEST_F(PlanDesignerTest, MergeFieldMenu) {
         f.Post();
     }
     EXPECT_EQ(captions(), (std::vector<std::string>{"Today", "Plan Name", "Plan Date", "Plan Key Dates", "Plan Steps",
-                                                    "Skip File", "Skip File Name", "Client Name", "Court"}));
+                                                    "Plan Steps with Rules", "Skip File", "Skip File Name",
+                                                    "Client Name", "Court"}));
     Menu& menu = designer->Get<Menu>("pumMrg");
-    menu.ClickItem({7});
+    menu.ClickItem({8});
     menu.ClickItem({0});
     EXPECT_EQ(designer->Get<RichEdit>("redCustom").Text().PlainText(), "%AltClient_Name%%@%");
     engine->MasterPlans().Post();

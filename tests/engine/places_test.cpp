@@ -240,3 +240,97 @@ TEST_F(Places, PickOpensTheEditorOnTheTargetsTableOrLoadsTheChosenRow) {
 
 }  // namespace
 }  // namespace clx
+
+namespace clx {
+namespace {
+
+// Coordinates as people write them: decimal degrees with a sign, or degrees and minutes with
+// the hemisphere letter; everything else is named with what is wrong.
+TEST(Coordinates, ReadOrRefusedWithTheReason) {
+    struct Case {
+        const char* text;
+        CoordinateAxis axis;
+        std::optional<double> degrees;
+        const char* problemPart;   // a part of the message when refused
+    };
+    using enum CoordinateAxis;
+    const Case cases[] = {
+        {"51.5072", Latitude, 51.5072, nullptr},
+        {"-0.1276", Longitude, -0.1276, nullptr},
+        {"+10.5", Longitude, 10.5, nullptr},
+        {" 90 ", Latitude, 90.0, nullptr},
+        {"-180", Longitude, -180.0, nullptr},
+        {"51\u00B030'N", Latitude, 51.5, nullptr},
+        {"0\u00B007'39\"W", Longitude, -(7 / 60.0 + 39 / 3600.0), nullptr},
+        {"33 52 s", Latitude, -(33 + 52 / 60.0), nullptr},
+        {"33.8667S", Latitude, -33.8667, nullptr},
+        {"151\u00B012.5'E", Longitude, 151 + 12.5 / 60, nullptr},
+        {"", Latitude, std::nullopt, "no latitude"},
+        {"90.0001", Latitude, std::nullopt, "beyond 90 degrees"},
+        {"181", Longitude, std::nullopt, "beyond 180 degrees"},
+        {"51\u00B030'E", Latitude, std::nullopt, "a latitude takes N or S"},
+        {"10N", Longitude, std::nullopt, "a longitude takes E or W"},
+        {"-51\u00B030'S", Latitude, std::nullopt, "both a sign and a hemisphere letter"},
+        {"51\u00B075'N", Latitude, std::nullopt, "75 minutes"},
+        {"51\u00B030'60\"N", Latitude, std::nullopt, "60 seconds"},
+        {"51,5", Latitude, std::nullopt, "is not a coordinate"},
+        {"51.5.2", Latitude, std::nullopt, "decimal point"},
+        {"51.5 30 N", Latitude, std::nullopt, "decimal point"},
+        {"London", Longitude, std::nullopt, "is not a coordinate"},
+        {"1 2 3 4 N", Latitude, std::nullopt, "is not a coordinate"},
+    };
+    for (const Case& c : cases) {
+        const CoordinateReading r = ReadCoordinate(c.text, c.axis);
+        if (c.degrees) {
+            ASSERT_TRUE(r.degrees) << c.text << ": " << r.problem;
+            EXPECT_NEAR(*r.degrees, *c.degrees, 1e-9) << c.text;
+            EXPECT_EQ(r.problem, "") << c.text;
+        } else {
+            EXPECT_FALSE(r.degrees) << c.text;
+            EXPECT_NE(r.problem.find(c.problemPart), std::string::npos) << c.text << ": " << r.problem;
+        }
+    }
+    EXPECT_EQ(CoordinateText(-74.006389), "-74.0064");
+    EXPECT_EQ(CoordinateText(-0.00001), "0.0000");
+}
+
+TEST(Coordinates, RowProblemsNameEachFault) {
+    EXPECT_TRUE(PlaceRowProblems("-0.1276", "51.5072", 1, 0, 0, "Europe/London").empty());
+    EXPECT_TRUE(PlaceRowProblems("-0.1276", "51.5072", -1, 3, 30, "").empty());
+    const auto bad = PlaceRowProblems("200", "", 0, 15, 0, "Europe/Lodnon");
+    ASSERT_EQ(bad.size(), 5u);
+    EXPECT_EQ(bad[0], "no latitude");
+    EXPECT_EQ(bad[1], "longitude \"200\" is beyond 180 degrees");
+    EXPECT_NE(bad[2].find("+/-"), std::string::npos);
+    EXPECT_NE(bad[3].find("15:00"), std::string::npos);
+    EXPECT_NE(bad[4].find("Europe/Lodnon"), std::string::npos);
+}
+
+TEST_F(Places, ZoneChoicesOfferPlacesWithAZoneUsersFirst) {
+    auto zone = [](MemTable& t, const char* place, const char* z) {
+        for (int i = 1; i <= t.RecordCount(); ++i) {
+            t.SetRecNo(i);
+            if (t.FieldByName("Place").AsString() != place) continue;
+            t.Edit();
+            t.FieldByName(std::string(kPlaceZoneField)).SetString(z);
+            t.Post();
+            return;
+        }
+    };
+    AddPlace(pll, "New York", "40.7142", "-74.0064", -1, 5, 0);
+    AddPlace(pll, "Kolkata", "22.5333", "88.3667", 1, 5, 30);
+    AddPlace(pll, "Nowhere", "1", "1");
+    AddPlace(plu, "Kolkata", "22.5333", "88.3667", 1, 5, 30);
+    AddPlace(plu, "Office", "51.5", "-0.12");
+    AddPlace(plu, "Typo", "51.5", "-0.12");
+    zone(pll, "New York", "america/new_york");
+    zone(pll, "Kolkata", "Asia/Kolkata");
+    zone(plu, "Kolkata", "Asia/Kolkata");
+    zone(plu, "Typo", "Europe/Lodnon");
+    const std::vector<PlaceZone> expected{{"Kolkata", "Asia/Kolkata", 330, true},
+                                          {"New York", "America/New_York", -300, false}};
+    EXPECT_EQ(PlaceZoneChoices(plu, pll), expected);
+}
+
+}  // namespace
+}  // namespace clx

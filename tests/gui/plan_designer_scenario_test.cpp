@@ -157,12 +157,13 @@ TEST_F(PlanDesignerScenario, DesignSaveAndDateANewMasterPlan) {
             const char* period;
             const char* relativity;
             const char* key;
+            const char* rule;   // the rule cited, typed into the step's Rule cell
         };
         const StepRow rows[] = {
-            {"Serve defence", "Partner", "Days", "28", "After", "Issue Proceedings"},
-            {"Disclosure", "Associate", "Months", "2", "After", "Issue Proceedings"},
-            {"Pre-trial checklist", "Partner", "Days", "21", "Before", "Trial"},
-            {"Trial bundle", "Associate", "Days", "7", "Before", "Trial"},
+            {"Serve defence", "Partner", "Days", "28", "After", "Issue Proceedings", "CPR 15.4(1)(b)"},
+            {"Disclosure", "Associate", "Months", "2", "After", "Issue Proceedings", ""},
+            {"Pre-trial checklist", "Partner", "Days", "21", "Before", "Trial", "CPR 28.5"},
+            {"Trial bundle", "Associate", "Days", "7", "Before", "Trial", ""},
         };
         for (const StepRow& s : rows) {
             const int r = Insert(d, steps);
@@ -171,7 +172,12 @@ TEST_F(PlanDesignerScenario, DesignSaveAndDateANewMasterPlan) {
             Type(steps, r, "Who", s.who, Qt::Key_Tab);
             Type(steps, r, s.periodField, s.period, Qt::Key_Tab);
             Type(steps, r, "Relativity", s.relativity, Qt::Key_Tab);
-            Type(steps, r, "RelativeTo", s.key, Qt::Key_Return);
+            if (*s.rule) {
+                Type(steps, r, "RelativeTo", s.key, Qt::Key_Tab);
+                Type(steps, r, "Rule", s.rule, Qt::Key_Return);
+            } else {
+                Type(steps, r, "RelativeTo", s.key, Qt::Key_Return);
+            }
             Act(d, "tbPost");
         }
         const int bundle = Row(steps, "Step", "Trial bundle");
@@ -231,9 +237,12 @@ TEST_F(PlanDesignerScenario, DesignSaveAndDateANewMasterPlan) {
     EXPECT_NE(stm.FieldByName("RTF").AsString().find("AltClient_Name"), std::string::npos);
     engine.Recalculate(0, nullptr, false);
     std::map<std::string, std::pair<std::string, std::string>> dated;
+    std::map<std::string, std::string> cited;
     MemTable& plan = engine.PlanSteps();
     for (int i = 1; i <= plan.RecordCount(); ++i) {
         plan.SetRecNo(i);
+        if (!plan.FieldByName("Rule").AsString().empty())
+            cited[plan.FieldByName("Step").AsString()] = plan.FieldByName("Rule").AsString();
         dated[plan.FieldByName("Step").AsString()] = {
             FormatDateTime("yyyy-mm-dd", plan.FieldByName("Date").AsDateTime(), Locale::Default()),
             plan.FieldByName("Who").AsString()};
@@ -247,6 +256,8 @@ TEST_F(PlanDesignerScenario, DesignSaveAndDateANewMasterPlan) {
         {"Trial bundle", {"2027-08-30", "Associate"}},
     };
     EXPECT_EQ(dated, expected);
+    EXPECT_EQ(cited, (std::map<std::string, std::string>{{"Serve defence", "CPR 15.4(1)(b)"},
+                                                          {"Pre-trial checklist", "CPR 28.5"}}));
     MemTable& fields = engine.MasterFields();
     ASSERT_EQ(fields.RecordCount(), 1);
     EXPECT_EQ(fields.FieldByName("Name").AsString(), "Client Name");

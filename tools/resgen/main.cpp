@@ -31,6 +31,7 @@ const Kind kKinds[] = {
     {"guide", "SOURCE.txt... NUMBER.rtf...", RunGuide},
     {"help", "SOURCE.txt... OUTPUT.html", RunHelp},
     {"tips", "SOURCE.json OUTPUT.dat", RunTips},
+    {"places", "PLACES.tsv PLACELNK.json OUTPUT.dat OUTPUT.rtf", RunPlaces},
 };
 
 int Usage(std::ostream& err) {

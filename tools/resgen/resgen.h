@@ -35,6 +35,7 @@ int RunPlans(const Args& args);
 int RunGuide(const Args& args);
 int RunHelp(const Args& args);
 int RunTips(const Args& args);
+int RunPlaces(const Args& args);
 
 // Helpers shared by the kinds.
 Json ReadJson(const std::filesystem::path& source);
