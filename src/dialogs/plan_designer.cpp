@@ -65,10 +65,10 @@ std::vector<GridColumn> PlanStepColumns() {
         col("Months", "Period~M'ths", 3),
         col("Years", "Period~Yrs", 3),
         col("Relativity", "Before~or After", 6),
-        col("RelativeTo", "Relative To This~Reference Date", 15),
-        col("Skipping", "Skip-Dates", 18),
-        col("Rule", "Rule", 14),   // the rule that sets the step ("CPR 15.4(1)(a)")
-        col(kPlanStepExampleField, "Example~Date", 14),
+        col("RelativeTo", "Relative To This~Reference Date", 13),
+        col("Skipping", "Skip-Dates", 15),
+        col("Rule", "Rule", 12),   // the rule that sets the step ("CPR 15.4(1)(a)")
+        col(kPlanStepExampleField, "Example~Date", 11),
         col("Master", "M", 3),
     };
     for (GridColumn& g : c)

@@ -129,7 +129,7 @@ DialogLayout PlanDesigner() {
                                   "sbBack", "sbNext", "redWiz", "laStep", "pbStep");
     l.buttons = {"sbExpertNew", "|", "sbBack", "sbNext"};
     l.wordBarPage = "Custom";
-    l.width = 1100;
+    l.width = 1180;
     l.height = 640;
     return l;
 }
