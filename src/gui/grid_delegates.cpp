@@ -115,13 +115,22 @@ void ApplyWidths(QTableView& view, TableModel& model) {
     const QFontMetrics fm(view.font());
     QHeaderView* h = view.horizontalHeader();
     h->setStretchLastSection(false);
+    const QFontMetrics hfm(h->font());
+    auto lines = [&model](int c) {
+        return c < 0 || c >= model.columnCount() ? QStringList() : model.headerData(c, Qt::Horizontal).toString().split('\n');
+    };
+    // Neighbours whose two-line titles share the first line show it once across them, as a group.
+    auto grouped = [&lines](int c, int other) {
+        const QStringList a = lines(c), b = lines(other);
+        return a.size() == 2 && b.size() == 2 && a[0] == b[0];
+    };
     for (int c = 0; c < model.columnCount(); ++c) {
         const GridColumn& col = model.ColumnAt(c);
         // Wide enough for each line of the title too, so no heading is clipped.
         int width = TableModel::ColumnPixelWidth(col, fm);
-        const QFontMetrics hfm(h->font());
-        for (const QString& line : model.headerData(c, Qt::Horizontal).toString().split('\n'))
-            width = std::max(width, hfm.horizontalAdvance(line) + 16);
+        QStringList title = lines(c);
+        if (grouped(c, c - 1) || grouped(c, c + 1)) title.removeFirst();
+        for (const QString& line : title) width = std::max(width, hfm.horizontalAdvance(line) + 16);
         // And for the first rows' text, so dates with their weekday show whole.
         if (!model.GridControl().StretchField().empty() && col.field != model.GridControl().StretchField())
             for (int r = 0; r < std::min(model.rowCount(), 20); ++r)
