@@ -162,18 +162,7 @@ void TFWizLL::OpenLayout() {
 }
 
 bool TFWizLL::PostEdits() {
-    for (MemTable* t : {&taPlu_, &taPll_}) {
-        if (t->State() == TableState::Browse) continue;
-        try {
-            t->Post();
-        } catch (const TableAbort&) {
-            return false;
-        } catch (const TableError& e) {
-            ui_.Error(e.what());
-            return false;
-        }
-    }
-    return true;
+    return PostPending(taPlu_, ui_) && PostPending(taPll_, ui_);
 }
 
 bool TFWizLL::Write(const std::string& file, const MemTable& table) {

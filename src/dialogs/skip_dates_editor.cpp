@@ -445,18 +445,8 @@ bool TFWizXda::Modified() const {
 }
 
 bool TFWizXda::PostEdits() {
-    for (SkipTable which : {SkipTable::Recurring, SkipTable::Single, SkipTable::Inclusions, SkipTable::Ranges}) {
-        MemTable& t = set_.Table(which);
-        if (t.State() == TableState::Browse) continue;
-        try {
-            t.Post();
-        } catch (const TableAbort&) {
-            return false;
-        } catch (const TableError& e) {
-            ui_.Error(e.what());
-            return false;
-        }
-    }
+    for (SkipTable which : {SkipTable::Recurring, SkipTable::Single, SkipTable::Inclusions, SkipTable::Ranges})
+        if (!PostPending(set_.Table(which), ui_)) return false;
     return true;
 }
 

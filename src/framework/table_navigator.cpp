@@ -93,4 +93,17 @@ void TableNavigator::Post() {
     if (const NavigatorHooks* h = HooksOf(*t); h && h->posted) h->posted(*t);
 }
 
+bool PostPending(MemTable& t, UiServices& ui) {
+    if (t.State() == TableState::Browse) return true;
+    try {
+        t.Post();
+        return true;
+    } catch (const TableAbort&) {
+        return false;
+    } catch (const TableError& e) {
+        ui.Error(e.what());
+        return false;
+    }
+}
+
 }  // namespace clx

@@ -16,6 +16,10 @@ namespace clx {
 
 inline constexpr const char* kDeleteRow = "Delete this row?";
 
+// Stores a table's pending row, if any. False when the table refused it (the reason said in
+// an error box, the row kept as typed) or cancelled it quietly.
+bool PostPending(MemTable& t, UiServices& ui);
+
 // What a table does instead of (or after) the common commands.
 struct NavigatorHooks {
     std::function<void()> insert;              // set: Insert does this instead

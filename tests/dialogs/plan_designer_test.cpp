@@ -10,6 +10,7 @@
 #include "engine/skipset.h"
 #include "plans/plan_file.h"
 #include "platform/fake_ui.h"
+#include "plain_folders.h"
 #include "platform/fileio.h"
 
 namespace clx {
@@ -19,19 +20,7 @@ namespace fs = std::filesystem;
 
 TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
-// Folders without macros: paths stay as they are.
-class PlainFolders : public SkipFileConfig {
-public:
-    explicit PlainFolders(std::string dir) : dir_(std::move(dir)) {}
-    std::string ExpandPathMacros(std::string_view p) const override { return std::string(p); }
-    std::string ContractPathMacros(std::string_view p) const override { return std::string(p); }
-    std::vector<std::string> DataFolderSearchList() const override { return {dir_}; }
-    bool AddDataFolderOf(std::string_view) override { return false; }
-    std::string DateEntryFormat() const override { return "yyyy-mm-dd"; }
-
-private:
-    std::string dir_;
-};
+using testing::PlainFolders;
 
 constexpr const char* kSaveNotice = "Keep master plans in the data folder.";
 
@@ -44,7 +33,7 @@ protected:
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "rsc");
-        folders = std::make_unique<PlainFolders>(dir.string());
+        folders = std::make_unique<PlainFolders>(dir.string(), "yyyy-mm-dd");
         engine = NewEngine();
     }
     ~PlanDesignerTest() override {

@@ -7,6 +7,7 @@
 
 #include "engine/skipset.h"
 #include "platform/fake_ui.h"
+#include "plain_folders.h"
 
 namespace clx {
 namespace {
@@ -15,18 +16,7 @@ namespace fs = std::filesystem;
 
 TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
-// Folders without macros: paths stay as they are.
-class PlainFolders : public SkipFileConfig {
-public:
-    explicit PlainFolders(std::string dir) : dir_(std::move(dir)) {}
-    std::string ExpandPathMacros(std::string_view p) const override { return std::string(p); }
-    std::string ContractPathMacros(std::string_view p) const override { return std::string(p); }
-    std::vector<std::string> DataFolderSearchList() const override { return {dir_}; }
-    bool AddDataFolderOf(std::string_view) override { return false; }
-    std::string DateEntryFormat() const override { return "mm/dd/yyyy"; }
-private:
-    std::string dir_;
-};
+using testing::PlainFolders;
 
 // A plan file with "Litigation" (template, the weekend skip file of its own) and "Lease"
 // (no template); a document header, the plan's skip set and the sheet over them.
