@@ -4,9 +4,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
+
+#include <nlohmann/json.hpp>
 
 #include "window_fixture.h"
 #include "dialogs/plan_designer.h"
@@ -258,6 +261,27 @@ TEST_F(PlanDesignerScenario, DesignSaveAndDateANewMasterPlan) {
     EXPECT_EQ(dated, expected);
     EXPECT_EQ(cited, (std::map<std::string, std::string>{{"Serve defence", "CPR 15.4(1)(b)"},
                                                           {"Pre-trial checklist", "CPR 28.5"}}));
+    // clx reads the same file and gives the same dates, each with its rule.
+    QProcess clx;
+    clx.start(CLX_BUILD_ROOT "/Bin/clx", {"plan", "run", QString::fromStdString(file), "--plan",
+                                          QString::number(ukey), "--json"});
+    ASSERT_TRUE(clx.waitForFinished(30000));
+    ASSERT_EQ(clx.exitCode(), 0) << clx.readAllStandardError().toStdString();
+    std::map<std::string, std::pair<std::string, std::string>> run;
+    const std::string printed = clx.readAllStandardOutput().toStdString();
+    const nlohmann::json json = nlohmann::json::parse(printed);
+    for (const auto& step : json.at("steps"))
+        run[step.at("Step").get<std::string>()] = {step.at("Date").get<std::string>(),
+                                                   step.at("Rule").is_null() ? "" : step.at("Rule").get<std::string>()};
+    run.erase("Issue Proceedings");   // the key dates' own rows
+    run.erase("Trial");
+    EXPECT_EQ(run, (std::map<std::string, std::pair<std::string, std::string>>{
+                       {"Serve defence", {"2027-03-29", "CPR 15.4(1)(b)"}},
+                       {"Disclosure", {"2027-05-01", ""}},
+                       {"Pre-trial checklist", {"2027-08-16", "CPR 28.5"}},
+                       {"Trial bundle", {"2027-08-30", ""}},
+                   }))
+        << printed;
     MemTable& fields = engine.MasterFields();
     ASSERT_EQ(fields.RecordCount(), 1);
     EXPECT_EQ(fields.FieldByName("Name").AsString(), "Client Name");
