@@ -241,7 +241,8 @@ TEST_F(PlanCmd, RuleCitationsAreShownBesideHowEachDateWasReached) {
 
     const Outcome show = Clx({"plan", "show", rules, "--json"});
     ASSERT_EQ(show.code, 0) << show.err;
-    for (const auto& step : show.Json()["plans"][0]["steps"])
+    const ordered_json shown = show.Json();
+    for (const auto& step : shown["plans"][0]["steps"])
         EXPECT_EQ(step["rule"], step["step"] == "Answer" ? ordered_json(cited) : ordered_json(nullptr)) << step;
     const Outcome showText = Clx({"plan", "show", rules});
     EXPECT_NE(showText.out.find("21 days after Service, calendar period, then next open day; FRCP 12(a)(1)(A)(i)\n"),
@@ -250,7 +251,8 @@ TEST_F(PlanCmd, RuleCitationsAreShownBesideHowEachDateWasReached) {
 
     const Outcome run = Clx({"plan", "run", rules, "--plan", "1", "--key", "Service=2026-11-05", "--json"});
     ASSERT_EQ(run.code, 0) << run.err;
-    for (const auto& step : run.Json()["steps"])
+    const ordered_json ran = run.Json();
+    for (const auto& step : ran["steps"])
         EXPECT_EQ(step["Rule"], step["Step"] == "Answer" ? ordered_json(cited) : ordered_json(nullptr)) << step;
     EXPECT_EQ(DateOf(run.Json(), "Answer"), "2026-11-26");
     const Outcome runText = Clx({"plan", "run", rules, "--plan", "1", "--key", "Service=2026-11-05"});

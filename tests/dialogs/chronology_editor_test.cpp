@@ -28,7 +28,7 @@ protected:
         sheet.SetSettings(s);
         newYork = sheet.AddZone("New York", "America/New_York");
         taFmt.AddField("Format", FieldType::String, 24);
-        for (const char* f : {"dd mmmm yyyy", Locale::Default().shortDateFormat.c_str()}) {
+        for (const std::string& f : {std::string("dd mmmm yyyy"), Locale::Default().shortDateFormat}) {
             taFmt.Append();
             taFmt.FieldByName("Format").SetString(f);
             taFmt.Post();
