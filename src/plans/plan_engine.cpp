@@ -494,8 +494,8 @@ std::string TPln::DateColumnTitle(const MemTable& table) const {
     return "Date~" + displayFormat_;
 }
 
-TDateTime TPln::KeyDateValue(int64_t key, MemTable& keyDates, const std::string& keyField) {
-    if (keyDates.IsEmpty()) return 0;
+std::optional<TDateTime> TPln::FindKeyDate(int64_t key, MemTable& keyDates, const std::string& keyField) {
+    if (keyDates.IsEmpty()) return std::nullopt;
     auto matches = [&] {
         Field f = keyDates.FieldByName(keyField);
         return !f.IsNull() && f.AsInteger() == key;
@@ -505,7 +505,11 @@ TDateTime TPln::KeyDateValue(int64_t key, MemTable& keyDates, const std::string&
         keyDates.SetRecNo(i);
         if (matches()) return keyDates.FieldByName("Date").AsDateTime();
     }
-    return 0;
+    return std::nullopt;
+}
+
+TDateTime TPln::KeyDateValue(int64_t key, MemTable& keyDates, const std::string& keyField) {
+    return FindKeyDate(key, keyDates, keyField).value_or(0);
 }
 
 bool IsKnownSkipping(int64_t value) { return value >= 0 && value < static_cast<int64_t>(kSkippingItems.size()); }
@@ -538,7 +542,14 @@ PeriodRule TPln::StepRule(int64_t skipping) {
 TDateTime TPln::AddRelativePeriod(MemTable& step, MemTable& keyDates, int daysPerYearType,
                                   const std::string& keyField, bool invert, const SkipSet* skip) {
     const int64_t relativeTo = Int(step, "RelativeTo");
-    const TDateTime key = KeyDateValue(relativeTo, keyDates, keyField);
+    const std::optional<TDateTime> found = FindKeyDate(relativeTo, keyDates, keyField);
+    // A step whose key date is gone has no date: counting from day 0 (1899) would look real.
+    if (!found) {
+        problems_.push_back("Step \"" + step.FieldByName("Step").AsString() +
+                            "\": the key date it counts from is not in the plan; choose one in the Master Plan Designer");
+        return 0;
+    }
+    const TDateTime key = *found;
     const bool before = Int(step, "Relativity") == srBefore;
     const int64_t skipping = Int(step, "Skipping");
     // A step marked "Don't Skip Dates" counts calendar days whatever the plan's rules.
@@ -842,7 +853,8 @@ void TPln::Recalculate(int daysPerYearType, const SkipSet* skip, bool invert) {
         pln_->FieldByName("Step").SetString(mpl_->FieldByName("Step").AsString());
         pln_->FieldByName("Origin").SetInteger(soGenerated);
         pln_->FieldByName("Lock").SetBoolean(false);
-        pln_->FieldByName("Date").SetDateTime(date);
+        // No date at all rather than day 0 when the step cannot be dated (the reason is told).
+        if (date != 0) pln_->FieldByName("Date").SetDateTime(date);
         pln_->FieldByName("Astro").SetString(kLightingText);
         if (const std::string rule = mpl_->FieldByName("Rule").AsString(); !rule.empty())
             pln_->FieldByName("Rule").SetString(rule);

@@ -170,7 +170,8 @@ public:
     // date table) moved by the step's period before or after under the step's Skip-Dates
     // choice: counting only open days (the default, and for a value this program does not
     // know), no skipping, or the calendar period moved off a closed last day. 0 when no open
-    // day can be reached; the reason is kept for TakeProblems.
+    // day can be reached or the key date is not in the table; the reason is kept for
+    // TakeProblems.
     TDateTime AddRelativePeriod(MemTable& step, MemTable& keyDates, int daysPerYearType,
                                 const std::string& keyField, bool invert, const SkipSet* skip);
     // The period rule and skip rules a step's choice stands for.
@@ -181,7 +182,9 @@ public:
     // Why the plan's skip rules close a step's date ("a weekend day", "Good Friday"); empty
     // when the date is open or the plan skips no dates. The plan steps' "Closed" field shows it.
     std::string ClosedDayNote(TDateTime date) const;
-    // The Date of the first row whose keyField equals key (the current row first); 0 when none.
+    // The Date of the first row whose keyField equals key (the current row first); none (or 0
+    // from KeyDateValue) when no row has it.
+    static std::optional<TDateTime> FindKeyDate(int64_t key, MemTable& keyDates, const std::string& keyField);
     static TDateTime KeyDateValue(int64_t key, MemTable& keyDates, const std::string& keyField);
 
     // The smallest free number from 1 to 100000 (0 when all are taken); rebuild reads the

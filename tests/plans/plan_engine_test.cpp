@@ -124,6 +124,21 @@ TEST_F(PlanFixture, RecalculationDatesStepsFromTheEnteredKeyDates) {
     EXPECT_EQ(k.FieldByName("Status").AsInteger(), 1);
 }
 
+TEST_F(PlanFixture, AStepWhoseKeyDateIsGoneHasNoDateAndSaysWhy) {
+    AddStep("Orphan", 99, 0, 0, 14, srAfter);   // a key date no row has (a damaged or hand-made file)
+    e.TakeProblems();
+    Recalc();
+    const std::vector<std::string> problems = e.TakeProblems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("Step \"Orphan\": the key date it counts from is not in the plan"), std::string::npos)
+        << problems[0];
+    MemTable& t = e.PlanSteps();
+    ASSERT_TRUE(Find(t, "Step", "Orphan"));
+    EXPECT_TRUE(t.FieldByName("Date").IsNull()) << "not 30 December 1899";
+    ASSERT_TRUE(Find(t, "Step", "Serve defence"));
+    EXPECT_EQ(t.FieldByName("Date").AsDateTime(), D(2026, 3, 29));
+}
+
 TEST_F(PlanFixture, BeforeCountsBackAndSkipRulesMoveTheDate) {
     MemTable& s = e.MasterSteps();
     ASSERT_TRUE(Find(s, "Step", "Serve defence"));
