@@ -420,7 +420,7 @@ void TFWizPlan::BuildPages() {
         for (const auto& [tag, caption] : samples) {
             MenuItem m;
             m.caption = caption;
-            m.onClick = [this, tag] { RunCommand([this, tag] { LoadSample(tag); }); };
+            m.onClick = [this, tag = tag] { RunCommand([this, tag] { LoadSample(tag); }); };
             items.push_back(std::move(m));
         }
         pumSample.SetItems(std::move(items));
@@ -868,7 +868,7 @@ void TFWizPlan::RefreshFieldsMenu() {
         std::string shown;
         for (char ch : caption) shown += ch == '&' ? std::string("&&") : std::string(1, ch);
         m.caption = shown;
-        m.onClick = [this, token] { RunCommand([this, token] { InsertToken(token); }); };
+        m.onClick = [this, token = token] { RunCommand([this, token] { InsertToken(token); }); };
         items.push_back(std::move(m));
     }
     Get<Menu>("pumMrg").SetItems(std::move(items));
