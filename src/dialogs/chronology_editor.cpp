@@ -88,9 +88,7 @@ void TFChrDet::Build() {
     time.SetMaxLength(6);   // "-10:00"; a plain time of day is five
     time.SetHint("Time of day as hh:mm (24 hours)");
     time.SetParent(event);
-    time.onChange = [this, &time] {
-        RunCommand([this, &time] { Put([&](MemTable& t) { t.FieldByName("Time").SetString(time.Text()); }); });
-    };
+    time.onChange = StoreText("Time", [&time] { return time.Text(); });
 
     ComboBox& zone = Add<ComboBox>("cbZone");
     zone.SetCaption("Time Zone");
@@ -108,17 +106,13 @@ void TFChrDet::Build() {
     name.SetParent(event);
     name.SetGeometry({0, 0, 0, 520});
     name.SetMultiLine(true);
-    name.onChange = [this, &name] {
-        RunCommand([this, &name] { Put([&](MemTable& t) { t.FieldByName("Name").SetString(name.Text()); }); });
-    };
+    name.onChange = StoreText("Name", [&name] { return name.Text(); });
     Edit& memo = Add<Edit>("edMemo");
     memo.SetCaption("Footnote");
     memo.SetParent(event);
     memo.SetGeometry({0, 0, 0, 520});
     memo.SetMultiLine(true);
-    memo.onChange = [this, &memo] {
-        RunCommand([this, &memo] { Put([&](MemTable& t) { t.FieldByName("Memo").SetString(memo.Text()); }); });
-    };
+    memo.onChange = StoreText("Memo", [&memo] { return memo.Text(); });
     memo.onExit = [this] {
         if (!Closed() && Get<CheckBox>("cbAutoInsert").Checked()) RunCommand([this] { AutoInsert(); });
     };
@@ -126,9 +120,7 @@ void TFChrDet::Build() {
     CheckBox& approx = Add<CheckBox>("cbApprox");
     approx.SetCaption("Approximate");
     approx.SetParent(event);
-    approx.onClick = [this, &approx] {
-        RunCommand([this, &approx] { Put([&](MemTable& t) { t.FieldByName("Approx").SetBoolean(approx.Checked()); }); });
-    };
+    approx.onClick = StoreFlag("Approx", [&approx] { return approx.Checked(); });
 
     Label& formatLabel = Add<Label>("laPrintFormat");
     formatLabel.SetCaption("Print Format:");
@@ -144,9 +136,7 @@ void TFChrDet::Build() {
     custom.SetEditable(true);
     custom.SetItemTexts({kCustomSuggestions[0], kCustomSuggestions[1]});
     custom.SetParent(event);
-    custom.onChange = [this, &custom] {
-        RunCommand([this, &custom] { Put([&](MemTable& t) { t.FieldByName("CustomDateText").SetString(custom.Text()); }); });
-    };
+    custom.onChange = StoreText("CustomDateText", [&custom] { return custom.Text(); });
 
     Panel& print = Add<Panel>("gbPrint");
     print.SetCaption(" Printing ");
@@ -154,16 +144,12 @@ void TFChrDet::Build() {
     CheckBox& printBox = Add<CheckBox>("cbPrint");
     printBox.SetCaption("Print");
     printBox.SetParent("gbPrint");
-    printBox.onClick = [this, &printBox] {
-        RunCommand([this, &printBox] { Put([&](MemTable& t) { t.FieldByName("Print").SetBoolean(printBox.Checked()); }); });
-    };
+    printBox.onClick = StoreFlag("Print", [&printBox] { return printBox.Checked(); });
     for (const StyleBox& s : kStyleBoxes) {
         CheckBox& b = Add<CheckBox>(s.name);
         b.SetCaption(s.caption);
         b.SetParent("gbPrint");
-        b.onClick = [this, &b, field = s.field] {
-            RunCommand([this, &b, field] { Put([&](MemTable& t) { t.FieldByName(field).SetBoolean(b.Checked()); }); });
-        };
+        b.onClick = StoreFlag(s.field, [&b] { return b.Checked(); });
     }
 
     CheckBox& autoInsert = Add<CheckBox>("cbAutoInsert");
@@ -386,6 +372,18 @@ void TFChrDet::BuildFormatMenu() {
     items.push_back(plain("miFormatCancel", "Cancel"));
     Menu& menu = Get<Menu>("pumFormat");
     menu.SetItems(std::move(items));
+}
+
+ClickHandler TFChrDet::StoreText(const char* field, std::function<std::string()> text) {
+    return [this, field, text = std::move(text)] {
+        RunCommand([&] { Put([&](MemTable& t) { t.FieldByName(field).SetString(text()); }); });
+    };
+}
+
+ClickHandler TFChrDet::StoreFlag(const char* field, std::function<bool()> flag) {
+    return [this, field, flag = std::move(flag)] {
+        RunCommand([&] { Put([&](MemTable& t) { t.FieldByName(field).SetBoolean(flag()); }); });
+    };
 }
 
 void TFChrDet::Put(const std::function<void(MemTable&)>& set) {

@@ -78,6 +78,10 @@ private:
     // Exit and Escape do not store a row that Insert made and nobody typed in.
     void DropUntouchedInsert();
     void ShowHereZone();
+    // What a control does when a person changes it: its text or tick stored in a field of the
+    // row (Put), as a command of the window.
+    ClickHandler StoreText(const char* field, std::function<std::string()> text);
+    ClickHandler StoreFlag(const char* field, std::function<bool()> flag);
     // Puts the current row into editing (a new row when there is none) and sets a field.
     void Put(const std::function<void(MemTable&)>& set);
     // Stores the pending row of the table; false (with the reason said) when refused.

@@ -37,7 +37,7 @@ constexpr int kHiddenSheet = 9;   // Astro: its tab is never shown
 int RunLinks(const Args& args) {
     if (args.size() != 2) throw SourceError("usage: resgen links SOURCE.json OUTPUT.dat");
     const Json src = ReadJson(args[0]);
-    try {
+    NamingSource(args[0], [&] {
         CheckKeys(src, {"entries", "categories"}, "links");
         Links links;
         std::map<std::string, int64_t> keys;
@@ -109,13 +109,7 @@ int RunLinks(const Args& args) {
         links.taAdl.First();
         links.taAdc.First();
         WriteOutput(args[1], LinksImage(links));
-    } catch (const Json::exception& e) {
-        throw SourceError(args[0] + ": " + e.what());
-    } catch (const SourceError& e) {
-        throw SourceError(args[0] + ": " + e.what());
-    } catch (const TableError& e) {
-        throw SourceError(args[0] + ": " + e.what());
-    }
+    });
     return 0;
 }
 

@@ -96,6 +96,18 @@ Json ReadJson(const std::filesystem::path& source) {
     }
 }
 
+void NamingSource(const std::string& source, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const Json::exception& e) {
+        throw SourceError(source + ": " + e.what());
+    } catch (const SourceError& e) {
+        throw SourceError(source + ": " + e.what());
+    } catch (const TableError& e) {
+        throw SourceError(source + ": " + e.what());
+    }
+}
+
 void WriteOutput(const std::filesystem::path& target, std::span<const uint8_t> bytes) {
     std::error_code ec;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);

@@ -105,7 +105,7 @@ void ReadTables(const Json& src, Options& o) {
 int RunOptions(const Args& args) {
     if (args.size() < 2) throw SourceError("usage: resgen options SOURCE.json OUTPUT.dcz...");
     const Json src = ReadJson(args[0]);
-    try {
+    NamingSource(args[0], [&] {
         CheckKeys(src, {"header", "quickAdd", "notes", "dateFormats", "reportFormats", "words", "paths"}, "options");
         Options options;
         ReadHeader(src.at("header"), options.header);
@@ -114,11 +114,7 @@ int RunOptions(const Args& args) {
         for (MemTable* t : {&options.taDaa, &options.taAno, &options.taFmt, &options.taRpt, &options.taWrd}) t->First();
         std::vector<uint8_t> image = OptionsImage(options);
         for (size_t i = 1; i < args.size(); ++i) WriteOutput(args[i], image);
-    } catch (const Json::exception& e) {
-        throw SourceError(args[0] + ": " + e.what());
-    } catch (const SourceError& e) {
-        throw SourceError(args[0] + ": " + e.what());
-    }
+    });
     return 0;
 }
 

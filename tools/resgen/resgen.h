@@ -3,6 +3,7 @@
 // folder at build time. One source file per kind of file; main.cpp dispatches on the kind.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <stdexcept>
@@ -39,6 +40,9 @@ int RunPlaces(const Args& args);
 
 // Helpers shared by the kinds.
 Json ReadJson(const std::filesystem::path& source);
+// Runs a kind's work on a source: a JSON, source or table error comes out as a SourceError
+// that names the source.
+void NamingSource(const std::string& source, const std::function<void()>& work);
 void WriteOutput(const std::filesystem::path& target, std::span<const uint8_t> bytes);
 
 // Refuses members other than the allowed ones, so a misspelt key is not silently ignored.

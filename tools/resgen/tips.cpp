@@ -11,7 +11,7 @@ namespace clx::resgen {
 int RunTips(const Args& args) {
     if (args.size() != 2) throw SourceError("usage: resgen tips SOURCE.json OUTPUT.dat");
     const Json src = ReadJson(args[0]);
-    try {
+    NamingSource(args[0], [&] {
         CheckKeys(src, {"tips"}, "tips");
         MemTable t("taTip");
         SetupTipTable(t);
@@ -35,13 +35,7 @@ int RunTips(const Args& args) {
         }
         t.First();
         WriteOutput(args[1], SaveToStream(t));
-    } catch (const Json::exception& e) {
-        throw SourceError(args[0] + ": " + e.what());
-    } catch (const SourceError& e) {
-        throw SourceError(args[0] + ": " + e.what());
-    } catch (const TableError& e) {
-        throw SourceError(args[0] + ": " + e.what());
-    }
+    });
     return 0;
 }
 
