@@ -266,6 +266,14 @@ void Binder::MakeActions(const Form& form, QWidget& root) {
     }
 }
 
+QWidget* ControlWidgetOf(const Form& form, QWidget* w, const QWidget* root) {
+    for (; w && w != root; w = w->parentWidget()) {
+        const QString name = w->objectName();
+        if (!name.isEmpty() && !name.startsWith("qt_") && form.Find(name.toStdString())) return w;
+    }
+    return nullptr;
+}
+
 Binder::Binder(Form& form, QWidget& root, Options options, QObject* parent)
     : QObject(parent), form_(form), root_(&root), options_(std::move(options)) {
     BindUnder(root, true);

@@ -74,6 +74,10 @@ struct BinderOptions {
     std::map<ControlKind, std::function<void(Control&, QWidget&)>> hooks;
 };
 
+// The nearest of w and its parents, below root (none: the top), that is named as a control of
+// the form: the control a focused widget belongs to. Null when there is none.
+QWidget* ControlWidgetOf(const Form& form, QWidget* w, const QWidget* root = nullptr);
+
 // Widget classes per kind: Label QLabel; Panel any QWidget (QFrame, QGroupBox: caption as its
 // title); Button QAbstractButton; CheckBox QCheckBox; RadioGroup a QGroupBox or other container
 // of QRadioButtons (made from the items when their number differs); ComboBox QComboBox (item

@@ -1,5 +1,6 @@
 // The modal windows the desktop shows: each one's layout declaration, and the one place that
 // registers them by form name.
+#include "gui/binder.h"
 #include "gui/form_dialog.h"
 #include "gui/help_viewer_dialog.h"
 
@@ -108,13 +109,7 @@ QtUi::ModalFactory GeneralOptionsFactory(std::function<const DialogServices&()> 
         static const DialogServices none;
         FormDialog dialog(form, GeneralOptions(), services ? services() : none, parent);
         QObject::connect(qApp, &QApplication::focusChanged, &dialog, [&dialog, &form](QWidget*, QWidget* now) {
-            for (QWidget* w = now; w && w != &dialog; w = w->parentWidget()) {
-                const std::string name = w->objectName().toStdString();
-                if (!name.empty() && form.Find(name)) {
-                    form.SetFocusedControl(name);
-                    return;
-                }
-            }
+            if (QWidget* w = ControlWidgetOf(form, now, &dialog)) form.SetFocusedControl(w->objectName().toStdString());
         });
         dialog.exec();
         return true;

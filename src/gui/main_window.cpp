@@ -349,10 +349,7 @@ void MainWindow::BuildToolBar() {
 void MainWindow::TrackFocus() {
     // The model learns which control has the focus, for F1 and for the grids' navigator (the
     // binder runs the grids' and editors' own Enter and Exit).
-    QWidget* f = QApplication::focusWidget();
-    while (f && (f->objectName().isEmpty() || f->objectName().startsWith("qt_") ||
-                 !model_->Find(f->objectName().toStdString())))
-        f = f->parentWidget();
+    QWidget* f = ControlWidgetOf(*model_, QApplication::focusWidget());
     const std::string name = f ? f->objectName().toStdString() : std::string();
     model_->SetFocusedControl(name);
 }
